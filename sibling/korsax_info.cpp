@@ -2,10 +2,17 @@
 // string, which the product library reads through __GetKorLibraryInfo.
 #include "sibling/korsax_info.h"
 
+#include "sibling/kor_identity.h"
+
+namespace {
+
+constexpr kor::IdentityText kIdentity =
+    kor::IdentityString(u"KorSax", u"08", u"00", u"00", u"00", __DATE__, __TIME__);
+
+}  // namespace
+
 namespace KorSax_08_00_00_00 {
 
-const char16_t* const __g_korlibrary_info =
-    u"<KorLibrary::KorSax::08::00::00::00::Unicode-Intel-Release::Timestamp::" QZ_BUILD_DATE
-    u"::" QZ_BUILD_TIME u">";
+const char16_t* const __g_korlibrary_info = kIdentity.chars;
 
 }  // namespace KorSax_08_00_00_00
