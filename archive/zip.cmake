@@ -6,6 +6,7 @@ target_sources(quenzil_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/zip_dos_date.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_read_directory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_read_entry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/zip_signature_forms.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_write.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_stats.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_archive.cpp)
