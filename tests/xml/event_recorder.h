@@ -50,14 +50,19 @@ public:
     // chunk bytes, the last one final; splits fall anywhere, also inside a
     // UTF-16 unit or a multi-byte character. Failures are thrown as by Parse.
     void ParseChunks(const std::string& bytes, std::size_t chunk) {
-        _RunParse([&] {
+        _CreateParser();
+        try {
             std::size_t at = 0;
             do {
                 const std::size_t n = std::min(chunk, bytes.size() - at);
                 _ParseBuffer(bytes.data() + at, static_cast<int>(n), at + n == bytes.size());
                 at += n;
             } while (at < bytes.size());
-        });
+        } catch (...) {
+            _Close();
+            throw;
+        }
+        _Close();
     }
 
 protected:
