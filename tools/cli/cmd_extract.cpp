@@ -1,7 +1,7 @@
 // quenzil extract: the deciphered "header.xml" of a project file.
 #include "platform/file_io.h"
 #include "platform/temp_directory.h"
-#include "platform/terminal.h"
+#include "tools/cli/terminal.h"
 #include "reader/sax_reader.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
@@ -45,7 +45,7 @@ void CopyToStdout(const std::u16string& path) {
     // Where the system allows it, the name goes now, so that nothing is left
     // behind if a closed pipe ends the process during the copy.
     platform::DeleteFileAt(path);
-    platform::SetBinaryMode(platform::StandardStream::kOutput);
+    SetBinaryMode(StandardStream::kOutput);
     char buffer[64 * 1024];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
