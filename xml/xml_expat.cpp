@@ -12,9 +12,11 @@ namespace {
 // Parse reads files in blocks of this size; a shorter block is the last one.
 constexpr uint32_t kReadBlockSize = 4096;
 
-// ParseString hands Expat at most this many bytes per call (XML_Parse takes an
-// int length); an even size keeps UTF-16 units whole.
-constexpr std::size_t kMaxStringBlock = std::size_t{1} << 30;
+// ParseString hands Expat at most this many bytes per call; an even size keeps
+// UTF-16 units whole. Expat copies each block into its own buffer, which the
+// parser's memory budget bounds, so a whole long text given in one call would
+// fail however well-formed it is.
+constexpr std::size_t kMaxStringBlock = std::size_t{64} << 10;
 
 const char16_t* AsUtf16(const XML_Char* s) {
     return reinterpret_cast<const char16_t*>(s);
