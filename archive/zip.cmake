@@ -10,4 +10,5 @@ target_sources(quenzil_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/zip_signature_forms.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_write.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_stats.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/zip_name_index.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_archive.cpp)
