@@ -185,6 +185,25 @@ int ReadDeflated(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t 
     return UNZ_OK;
 }
 
+// Checks an entry whose bytes have all been delivered: a deflate stream must
+// end right there, with nothing more to inflate, and the CRC-32 of the bytes
+// must be the recorded one. UNZ_OK or a negative code.
+int CheckComplete(unz_archive& archive, ReadEntry& entry) {
+    if (entry.method == Z_DEFLATED_METHOD && !entry.streamEnded) {
+        if (entry.heldError != 0) return entry.heldError;
+        uint8_t extra = 0;
+        uint32_t made = 0;
+        const int status = Inflate(archive, entry, &extra, 1, &made);
+        if (status == Z_STREAM_END && made == 0) {
+            entry.streamEnded = true;
+        } else {
+            // More data than recorded, a cut stream or damage behind the last byte.
+            return status < 0 && status != Z_BUF_ERROR ? status : Z_DATA_ERROR;
+        }
+    }
+    return entry.crc == entry.expectedCrc ? UNZ_OK : UNZ_CRCERROR;
+}
+
 }  // namespace
 
 int unzOpenCurrentFile(unzFile file) {
@@ -238,8 +257,7 @@ int unzReadCurrentFile(unzFile file, void* buffer, uint32_t length) {
     int status = entry.method == Z_STORED_METHOD ? ReadStored(*file, entry, out, room, &produced)
                                                  : ReadDeflated(*file, entry, out, room, &produced);
     // The read that delivers an entry's last byte checks the whole entry.
-    if (status == UNZ_OK && entry.uncompressedLeft == 0 && entry.crc != entry.expectedCrc)
-        status = UNZ_CRCERROR;
+    if (status == UNZ_OK && entry.uncompressedLeft == 0) status = CheckComplete(*file, entry);
     if (status != UNZ_OK) {
         entry.failure = status;
         return status;

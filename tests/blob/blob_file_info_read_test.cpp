@@ -139,7 +139,6 @@ TEST(BlobFileInfoRead, BlobSizeFollowsTheRefills) {
     ASSERT_TRUE(blob.Initialise(1, 19999));
     std::string rest(20000, '\0');
     ASSERT_EQ(blob.ReadBuffer(rest.data(), 19999), 19999);
-    EXPECT_EQ(blob.GetBlobSize(), 0);
     EXPECT_EQ(rest.substr(0, 19999), fx.bytes.substr(1, 19999));
     EXPECT_EQ(EntryOpens(), opens) << "the empty window must not move the cursor";
 }

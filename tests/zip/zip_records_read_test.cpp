@@ -376,9 +376,25 @@ TEST_F(ZipRecordsReadTest, DamageFailsTheReadThatReachesIt) {
 }
 
 // A deflate stream that ends before the size the directory records fails the
-// read that needs the missing bytes; garbage after a complete stream is not
-// read at all.
+// read that needs the missing bytes; one that goes on past it (a CRC made for
+// the shorter content) fails the read that delivers the last recorded byte;
+// garbage after a complete stream is not read at all.
 TEST_F(ZipRecordsReadTest, StreamEndAndRecordedSizeMustAgree) {
+    const std::string text = ziptest::SampleText(100000);
+    for (uint32_t chunk : {4096u, 100000u}) {
+        RawEntry overlong{"o", text};
+        overlong.method = 8;
+        overlong.centralUncompressedSize = 50000;
+        overlong.crc = ziptest::Crc32(text.substr(0, 50000));
+        overlong.flag = 8;
+        UnzPtr file = OpenRaw(RawArchive({overlong}));
+        ASSERT_NE(nullptr, file);
+        int status = 1;
+        const std::string got = ReadCurrent(file.get(), chunk, &status);
+        EXPECT_EQ(Z_DATA_ERROR, status) << chunk;
+        EXPECT_EQ(text.substr(0, got.size()), got);
+    }
+
     RawEntry longer{"e", "short"};
     longer.method = 8;
     longer.centralUncompressedSize = 1000000;
@@ -390,7 +406,6 @@ TEST_F(ZipRecordsReadTest, StreamEndAndRecordedSizeMustAgree) {
     EXPECT_EQ(Z_DATA_ERROR, last);
     EXPECT_EQ(0, unzeof(file.get()));
 
-    const std::string text = ziptest::SampleText(100000);
     RawEntry trailing{"t", text};
     trailing.method = 8;
     trailing.compressed = ziptest::DeflateRaw(text) + "garbage";
