@@ -26,6 +26,7 @@ const Command& ExtractCommand();
 const Command& ConvertCommand();
 const Command& InfoCommand();
 const Command& PackCommand();
+const Command& TestCommand();
 
 // Runs the tool on argv; what main returns.
 int Main(int argc, char** argv);

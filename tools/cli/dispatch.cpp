@@ -36,7 +36,7 @@ const Command* FindCommand(const std::string& name) {
 
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> commands = {VersionCommand(), ExtractCommand(), ConvertCommand(),
-                                                  InfoCommand(), PackCommand()};
+                                                  InfoCommand(), PackCommand(), TestCommand()};
     return commands;
 }
 
