@@ -3,6 +3,7 @@ target_sources(quenzil_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/zip_stream.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_crc32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_file_functions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/zip_output_functions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_end_record.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_dos_date.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_read_directory.cpp
