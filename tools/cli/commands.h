@@ -26,6 +26,8 @@ const Command& ExtractCommand();
 const Command& ConvertCommand();
 const Command& InfoCommand();
 const Command& PackCommand();
+const Command& CatCommand();
+const Command& UnpackCommand();
 
 // Runs the tool on argv; what main returns.
 int Main(int argc, char** argv);
