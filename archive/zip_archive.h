@@ -18,6 +18,10 @@ namespace zipformat {
 class NameIndex;
 }
 
+namespace platform {
+class OutputFile;
+}
+
 // Handle of one open entry: a small value, copied freely; copies refer to the
 // same open entry. Owns nothing; the archive owns the handles.
 struct MZipFile {
@@ -42,6 +46,10 @@ public:
     // Creates (or truncates) a container file for writing, the archive starting
     // at offset 0; false on failure or when a container is already open.
     bool Create(const std::u16string& path);
+    // Starts a container in output (open, at offset 0), which must outlive the
+    // writing; Close sends the last bytes, and the caller then commits or
+    // abandons output. False when output is not open or a container is open.
+    bool Create(platform::OutputFile& output);
     // Finishes and closes the writer if one is open, else closes the reader.
     // False when nothing was open or the record layer reported an error.
     bool Close();

@@ -232,7 +232,7 @@ TEST_F(CliTest, ExtractRefusesOrFailsWithoutHarmingFiles) {
 
     const CliResult unwritable = Run({"extract", SamplePath("plain.kpf"), "no/such/dir/out.xml"});
     EXPECT_EQ(unwritable.exitStatus, 1);
-    EXPECT_THAT(unwritable.err, HasSubstr("MSAXError::MFileOpenWrite (526): Failed to open file for writing"));
+    EXPECT_EQ(unwritable.err, "quenzil: cannot write 'no/such/dir/out.xml': No such file or directory\n");
 }
 
 // ---- info ----
