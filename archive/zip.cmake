@@ -4,6 +4,7 @@ target_sources(quenzil_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/zip_crc32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_file_functions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_end_record.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/zip_open_problem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_dos_date.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_read_directory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_read_entry.cpp

@@ -3,13 +3,15 @@
 #include <iconv.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <string>
 
 namespace platform {
 namespace {
 
-uint32_t g_ansiCodePage = kCodePageUtf8;
+// Atomic: it may be changed while other threads convert.
+std::atomic<uint32_t> g_ansiCodePage{kCodePageUtf8};
 thread_local uint32_t t_threadCodePage = 0;
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -185,9 +187,7 @@ size_t IconvToWide(uint32_t codePage, std::string_view bytes, std::u16string* ou
 }  // namespace
 
 uint32_t SetAnsiCodePage(uint32_t codePage) {
-    uint32_t previous = g_ansiCodePage;
-    g_ansiCodePage = codePage;
-    return previous;
+    return g_ansiCodePage.exchange(codePage);
 }
 
 uint32_t GetAnsiCodePage() { return g_ansiCodePage; }
