@@ -158,7 +158,24 @@ private:
     iconv_t cd_;
 };
 
-std::string IconvName(uint32_t codePage) { return "CP" + std::to_string(codePage); }
+// iconv's name of a code page. Most are "CP<number>"; the ISO, ASCII and
+// national standards that Windows numbers on its own go by their standard names.
+std::string IconvName(uint32_t codePage) {
+    static const struct {
+        uint32_t codePage;
+        const char* name;
+    } kNamed[] = {
+        {20127, "ASCII"},       {20866, "KOI8-R"},      {21866, "KOI8-U"},      {20932, "EUC-JP"},
+        {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},
+        {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},
+        {28599, "ISO-8859-9"},  {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {38598, "ISO-8859-8"},
+        {51932, "EUC-JP"},      {51936, "EUC-CN"},      {51949, "EUC-KR"},      {54936, "GB18030"},
+        {10000, "MACINTOSH"},
+    };
+    for (const auto& named : kNamed)
+        if (named.codePage == codePage) return named.name;
+    return "CP" + std::to_string(codePage);
+}
 
 // Converts from a code page to UTF-16LE; stops at an incomplete tail when
 // stopAtIncomplete, otherwise replaces it. Returns the bytes consumed.

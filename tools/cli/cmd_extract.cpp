@@ -53,8 +53,7 @@ void CopyToStdout(const std::u16string& path) {
     if (std::fflush(stdout) != 0) throw InputError{"cannot write to standard output"};
 }
 
-int Extract(const ParsedArgs& args) {
-    RequirePositional(args, 1, 2);
+int ExtractOf(const ParsedArgs& args) {
     const std::u16string project = WidenArg(args.positional[0]);
     if (args.positional.size() == 2 && args.positional[1] != "-") {
         // The output is emptied before the document is read: writing over the
@@ -62,7 +61,7 @@ int Extract(const ParsedArgs& args) {
         std::error_code error;
         if (std::filesystem::equivalent(std::filesystem::path(project),
                                         std::filesystem::path(WidenArg(args.positional[1])), error))
-            throw InputError{"the output '" + args.positional[1] + "' is the project file itself"};
+            throw InputError{"is the project file itself; nothing was written", args.positional[1]};
         MSAXReader::ExtractXMLHeader(project.c_str(), WidenArg(args.positional[1]).c_str());
         return kExitOk;
     }
@@ -71,6 +70,11 @@ int Extract(const ParsedArgs& args) {
     MSAXReader::ExtractXMLHeader(project.c_str(), temp.path().c_str());
     CopyToStdout(temp.path());
     return kExitOk;
+}
+
+int Extract(const ParsedArgs& args) {
+    RequirePositional(args, 1, 2);
+    return RunReported("extract", args.positional[0], [&] { return ExtractOf(args); });
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // quenzil pack: writes a project file from a header document and blob files.
 #include "archive/blob_value.h"
+#include "platform/file_problem.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
+#include "tools/cli/header_check.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/text.h"
 #include "tools/writer/blob_entries.h"
@@ -66,7 +68,7 @@ std::string SubstitutePlaceholders(const std::string& header, const std::vector<
         size_t index = 0;
         while (index < blobs.size() && blobs[index].name != name) ++index;
         if (index == blobs.size())
-            throw InputError{"the header refers to blob '" + name + "', which no --blob gives"};
+            throw InputError{"the header refers to blob '" + Shown(name) + "', which no --blob gives"};
         out.append(header, position, start - position);
         out += qwriter::BlobValueText(placements[index]);
         position = end + std::char_traits<char>::length(kPlaceholderEnd);
@@ -128,6 +130,7 @@ int Pack(const ParsedArgs& args) {
         throw InputError{e.what()};
     }
     const std::string header = SubstitutePlaceholders(headerTemplate, blobs, placements);
+    if (!args.Has("no-check")) CheckHeaderDocument(header, args.Value("header"));
 
     ProgressLine progress("pack " + output);
     qwriter::ProjectFileOptions options;
@@ -153,17 +156,18 @@ int Pack(const ParsedArgs& args) {
     try {
         qwriter::WriteProjectFile(widePartial, header, options);
     } catch (const std::runtime_error& e) {
-        throw InputError{"cannot write '" + output + "': " + e.what()};
+        const std::string reason = platform::WriteProblem(widePartial);
+        throw InputError{"cannot write: " + (reason.empty() ? std::string(e.what()) : reason), output};
     }
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(widePartial), std::filesystem::path(wideOutput), error);
-    if (error) throw InputError{"cannot write '" + output + "': " + error.message()};
+    if (error) throw InputError{"cannot write: " + error.message(), output};
     partial.Keep();
     progress.Clear();
 
     if (!args.Has("quiet"))
         for (const qwriter::BlobPlacement& placement : placements)
-            std::printf("%s\n", qwriter::BlobValueText(placement).c_str());
+            std::printf("%s\n", ShownArg(qwriter::BlobValueText(placement)).c_str());
     return kExitOk;
 }
 
@@ -175,6 +179,7 @@ const Command& PackCommand() {
         "pack OUT --header FILE [...]    write a project file",
         "usage: quenzil pack OUT --header FILE [--level 0|1|2] [--key K]\n"
         "                    [--alt-signatures] [--blob NAME=FILE ...] [--quiet]\n"
+        "                    [--no-check]\n"
         "\n"
         "Writes the project file OUT: the document FILE as \"header.xml\", the\n"
         "encryption descriptor \"blob_0000\" for levels 1 and 2, and one blob entry\n"
@@ -191,6 +196,10 @@ const Command& PackCommand() {
         "                     NAME may not hold white space, is compared without regard\n"
         "                     to ASCII case, and may not be \"header.xml\" or \"blob_0000\".\n"
         "  --quiet            print nothing on success\n"
+        "  --no-check         store the document without first checking that it is\n"
+        "                     well-formed XML with the root element <kor:ProjectFile>\n"
+        "                     (by default a failed check names FILE:LINE:COLUMN and\n"
+        "                     nothing is written)\n"
         "\n"
         "Blob references: every \"{{blob:NAME}}\" in the document is replaced by the\n"
         "blob value text \"offset size NAME\" of that blob, so an element can refer to\n"
@@ -203,7 +212,8 @@ const Command& PackCommand() {
          {"key", true, false},
          {"alt-signatures", false, false},
          {"blob", true, true},
-         {"quiet", false, false}},
+         {"quiet", false, false},
+         {"no-check", false, false}},
         Pack};
     return command;
 }
