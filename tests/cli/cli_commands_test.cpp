@@ -382,12 +382,15 @@ TEST_F(CliTest, ConvertWritesUtf16AndReportsFailuresOnStderr) {
 
     const CliResult missing = Run({"convert", "nope.txt", "out2.txt"});
     EXPECT_EQ(missing.exitStatus, 1);
-    EXPECT_EQ(missing.err, "quenzil: Can`t open ANSI file: nope.txt\n");
+    EXPECT_EQ(missing.err,
+              "quenzil: nope.txt: cannot open: No such file or directory [ConvertToUnicode: Can`t open ANSI file]\n");
     EXPECT_FALSE(Exists("out2.txt"));
 
     const CliResult unwritable = Run({"convert", "in.txt", "no/dir/out.txt"});
     EXPECT_EQ(unwritable.exitStatus, 1);
-    EXPECT_EQ(unwritable.err, "quenzil: Can`t create Unicode file: no/dir/out.txt\n");
+    EXPECT_EQ(unwritable.err,
+              "quenzil: no/dir/out.txt: cannot open for writing: No such file or directory "
+              "[ConvertToUnicode: Can`t create Unicode file]\n");
 }
 
 TEST_F(CliTest, ConvertSpellsPathsInTheChosenCodePage) {
@@ -474,6 +477,80 @@ TEST_F(CliTest, PackReplacesAnExistingOutputOnSuccess) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Run({"version", "out.kpf"}).out, "5.0.0.0\n");
     EXPECT_THAT(Run({"info", "out.kpf"}).out, HasSubstr("encryption: 2 (fixed key), library name: Invalid"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- names from files, code pages, JSON ----
+
+// Names from a file or the command line cannot drive the terminal or forge
+// an output line.
+TEST_F(CliTest, NamesAreShownWithControlCharactersEscaped) {
+    {
+        MZipArchive archive;
+        ASSERT_TRUE(archive.Create(qtest::Widen(File("evil.kpf"))));
+        MZipFile header = archive.OpenNewFile("header.xml", eSAXCompressionDefault);
+        archive.WriteFile(header, "<kor:ProjectFile/>", 18);
+        archive.CloseNewFile(header);
+        MZipFile blob = archive.OpenNewFile("a\x1b[2J\rb\nversion: 9.9.9.9", eSAXCompressionDefault);
+        archive.CloseNewFile(blob);
+        ASSERT_TRUE(archive.Close());
+    }
+    const CliResult info = Run({"info", "evil.kpf"});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_THAT(info.out, HasSubstr(" a\\x1b[2J\\rb\\nversion: 9.9.9.9\n"));
+    EXPECT_EQ(info.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(info.out.find('\r'), std::string::npos);
+    EXPECT_THAT(info.out, HasSubstr("container: 2 entries"));
+
+    std::filesystem::copy_file(SamplePath("plain.kpf"), File("x\nversion: 6.6.6.6"));
+    const CliResult version = Run({"version", "x\nversion: 6.6.6.6", "evil.kpf"});
+    EXPECT_EQ(version.out, "x\\nversion: 6.6.6.6: 3.1.0.27\nevil.kpf: 0.0.0.0\n");
+    const CliResult missing = Run({"version", "gone\x1b]0;title\x07"});
+    EXPECT_EQ(missing.err,
+              "quenzil: gone\\x1b]0;title\\x07: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n");
+}
+
+TEST_F(CliTest, InfoSaysOneEntry) {
+    WriteProject(File("one.kpf"), "<kor:ProjectFile/>");
+    EXPECT_THAT(Run({"info", "one.kpf"}).out, HasSubstr("container: 1 entry, end record PK\n"));
+}
+
+TEST_F(CliTest, VersionJsonGivesOneObjectPerFile) {
+    const CliResult r = Run({"version", "--json", SamplePath("version-only.kpf"), "missing.kpf"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "{\"file\": \"" + SamplePath("version-only.kpf") +
+                         "\", \"major\": 1, \"minor\": 4, \"fixed\": 2, \"build\": 108, \"text\": \"1.4.2.108\"}\n");
+    EXPECT_THAT(r.err, HasSubstr("quenzil: missing.kpf: cannot open"));
+}
+
+// The code pages the system converter provides for Windows ANSI code pages,
+// also those numbered apart from their standard names.
+TEST_F(CliTest, ConvertAcceptsTheSystemsAnsiCodePages) {
+    struct Case {
+        const char* codePage;
+        std::string in;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"28591", "caf\xe9", u"caf\u00e9"},
+        {"20127", "plain", u"plain"},
+        {"54936", "\x81\x30\x81\x30", u"\u0080"},
+        {"1251", "\xe0", u"\u0430"},
+        {"932", "\x82\xa0", u"\u3042"},
+    };
+    for (const Case& c : cases) {
+        qtest::WriteFileBytes(File("cp.txt"), c.in);
+        const CliResult r = Run({"convert", "cp.txt", "cp16.txt", "--codepage", c.codePage});
+        ASSERT_EQ(r.exitStatus, 0) << c.codePage << ": " << r.err;
+        const std::string bytes = qtest::ReadFileBytes(File("cp16.txt"));
+        std::u16string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
+        EXPECT_EQ(text, c.text) << c.codePage;
+    }
 }
 
 }  // namespace
