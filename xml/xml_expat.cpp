@@ -1,6 +1,7 @@
 #include "xml/xml_expat.h"
 
 #include "errors/sax_error.h"
+#include "platform/file_io.h"
 #include "xml/number_text.h"
 #include "xml/parser_memory.h"
 

@@ -11,7 +11,7 @@
 // returned.
 
 #include "platform/api.h"
-#include "platform/file_io.h"
+#include "platform/file_handle.h"
 #include "xml/tag_stack.h"
 
 #include <expat.h>
