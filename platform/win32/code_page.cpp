@@ -68,8 +68,8 @@ uint32_t SetAnsiCodePage(uint32_t codePage) {
 }
 
 uint32_t GetAnsiCodePage() {
-    const uint32_t override = g_ansiOverride;
-    return override != 0 ? override : GetACP();
+    const uint32_t forced = g_ansiOverride;
+    return forced != 0 ? forced : GetACP();
 }
 
 uint32_t SetThreadAnsiCodePage(uint32_t codePage) {
@@ -82,8 +82,8 @@ uint32_t ResolveCodePage(uint32_t codePage) {
     if (codePage == kCodePageThreadAnsi) {
         if (t_threadOverride != 0) return t_threadOverride;
         // A forced process-wide page governs the threads too, as on POSIX.
-        const uint32_t override = g_ansiOverride;
-        return override != 0 ? override : SystemThreadCodePage();
+        const uint32_t forced = g_ansiOverride;
+        return forced != 0 ? forced : SystemThreadCodePage();
     }
     if (codePage == kCodePageAnsi) return GetAnsiCodePage();
     return codePage;
