@@ -4,6 +4,7 @@
 // the record layer's result codes into MZipArchiveError exceptions.
 
 #include "archive/compression_level.h"
+#include "platform/api.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +30,8 @@ struct MZipFile {
     std::string name;        // entry name as opened, for error reports
 };
 
-class MZipArchive {
+// Exported: the reader holds one, and classes derived from the reader see it.
+class QZ_API MZipArchive {
 public:
     // Nothing open. alternativeSignatures selects "KR" records for all writing.
     explicit MZipArchive(bool alternativeSignatures = false);

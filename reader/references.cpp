@@ -47,7 +47,17 @@ bool MSAXReader::LookupId(uint32_t id, ISAXReference*& out) const {
 ISAXReference* MSAXReader::ResolveId(uint32_t id, const void* referrer) const {
     ISAXReference* object = nullptr;
     if (!LookupId(id, object)) {
+        _hasUnresolvedId = true;
+        _unresolvedId = id;
         throw MSAXError::MMissingReference(referrer);
     }
     return object;
+}
+
+bool MSAXReader::GetUnresolvedId(uint32_t& id) const {
+    if (!_hasUnresolvedId) {
+        return false;
+    }
+    id = _unresolvedId;
+    return true;
 }

@@ -72,6 +72,8 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
     _idMap.clear();
     _resolverSet.clear();
     _handedOutBlobs.clear();
+    _failed = false;
+    _hasUnresolvedId = false;
 
     _InitTempDirectory();
     _blobStore = std::make_unique<MSAXBlobArchive>(path);

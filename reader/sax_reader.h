@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -59,6 +60,11 @@ public:
     // of the last descriptor read stays readable.
     void Parse(const char16_t* file, ISAXPersist* root);
     void Parse(const std::u16string& file, ISAXPersist* root);
+    // The same with a UTF-8 path (whatever the ANSI code page), or a
+    // filesystem path. A null utf8File throws std::invalid_argument.
+    void Parse(const char* utf8File, ISAXPersist* root);
+    void Parse(const std::string& utf8File, ISAXPersist* root);
+    void Parse(const std::filesystem::path& file, ISAXPersist* root);
 
     // Makes handler current for the children of the element being handled;
     // handler receives OnPush first. Meant for HandleTag; the reader does not
@@ -87,6 +93,10 @@ public:
     // As LookupId, but an id without entry throws MSAXError::MMissingReference
     // carrying referrer (typically the object that asked), never dereferenced.
     ISAXReference* ResolveId(uint32_t id, const void* referrer) const;
+    // The id that the last failed ResolveId of the current or last parse
+    // asked for: true and id set; false when every ResolveId found its id.
+    // Lets a caller that catches MSAXError::MMissingReference name the id.
+    bool GetUnresolvedId(uint32_t& id) const;
 
     using MXMLExpat::ReadValue;
     // Reads the current element's text as a blob value "offset size name" and
@@ -112,6 +122,10 @@ public:
     // read; or a write to it fails), MZipArchiveError::MDeflate (read error in
     // the document).
     static bool ExtractXMLHeader(const char16_t* projectFile, const char16_t* outputFile);
+    // The same with UTF-8 paths (a null one counts as empty), or filesystem paths.
+    static bool ExtractXMLHeader(const char* utf8ProjectFile, const char* utf8OutputFile);
+    static bool ExtractXMLHeader(const std::string& utf8ProjectFile, const std::string& utf8OutputFile);
+    static bool ExtractXMLHeader(const std::filesystem::path& projectFile, const std::filesystem::path& outputFile);
 
     // The project file path of the running parse; empty outside a parse.
     std::u16string GetArchiveFileName() const;
@@ -171,4 +185,7 @@ protected:
     ESAXEncryptionLevel _encryptionLevel = kEncryptionLevelUnknown;
     // True while Parse runs (a nested Parse is refused).
     bool _parsing = false;
+    // The id of the last failed ResolveId; cleared when a parse starts.
+    mutable bool _hasUnresolvedId = false;
+    mutable uint32_t _unresolvedId = 0;
 };

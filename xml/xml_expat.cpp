@@ -1,6 +1,7 @@
 #include "xml/xml_expat.h"
 
 #include "errors/sax_error.h"
+#include "platform/file_io.h"
 #include "xml/number_text.h"
 #include "xml/parser_memory.h"
 
@@ -69,6 +70,7 @@ void MXMLExpat::_CreateParser() {
     _text.clear();
     _skipDepth = _noSkipDepth;
     _callbackError = nullptr;
+    _failed = false;
 
     // The parser's allocations are bounded (xml/parser_memory.h): a document
     // whose token outgrows the budget fails like a malformed one.
@@ -94,8 +96,24 @@ void MXMLExpat::_ParseBuffer(const void* data, int length, bool isFinal) {
         std::rethrow_exception(error);
     }
     if (status == XML_STATUS_ERROR) {
+        _RecordParseFailure(XML_ErrorString(XML_GetErrorCode(_parser)));
         throw MSAXError::MParse();
     }
+}
+
+void MXMLExpat::_RecordParseFailure(const char* reason) {
+    _failed = true;
+    _failure.line = _parser != nullptr ? XML_GetCurrentLineNumber(_parser) : 0;
+    _failure.column = _parser != nullptr ? XML_GetCurrentColumnNumber(_parser) + 1 : 0;
+    _failure.reason = reason != nullptr ? reason : "";
+}
+
+bool MXMLExpat::GetParseFailure(MParseFailure& failure) const {
+    if (!_failed) {
+        return false;
+    }
+    failure = _failure;
+    return true;
 }
 
 bool MXMLExpat::Parse(const std::u16string& path) {
@@ -186,6 +204,7 @@ bool MXMLExpat::ReadValue(uint32_t& out) const {
 
 void MXMLExpat::_HandleTagBegin(const char16_t* name) {
     if (_tagStack.size() >= static_cast<std::size_t>(kMaxDepth)) {
+        _RecordParseFailure("elements nest too deep");
         throw MSAXError::MParse();
     }
     _text.clear();
@@ -231,6 +250,7 @@ void MXMLExpat::_HandleCharData(const char16_t* text, std::size_t length) {
         return;
     }
     if (length > kMaxTextLength - _text.size()) {
+        _RecordParseFailure("element text too long");
         throw MSAXError::MParse();
     }
     _text.append(text, length);

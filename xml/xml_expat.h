@@ -11,7 +11,7 @@
 // returned.
 
 #include "platform/api.h"
-#include "platform/file_io.h"
+#include "platform/file_handle.h"
 #include "xml/tag_stack.h"
 
 #include <expat.h>
@@ -80,6 +80,16 @@ public:
     // unsigned overload a '-' negates modulo 2^32, as stream extraction does.
     bool ReadValue(int32_t& out) const;
     bool ReadValue(uint32_t& out) const;
+
+    // Where and why the document was rejected.
+    struct MParseFailure {
+        uint64_t line = 0;    // 1-based
+        uint64_t column = 0;  // 1-based, in characters of the line
+        std::string reason;   // Expat's text (ASCII), or the limit that was exceeded
+    };
+    // True and failure filled when the last parse ended with MSAXError::MParse;
+    // false (failure untouched) after a sound parse, another failure, or none.
+    bool GetParseFailure(MParseFailure& failure) const;
 
 protected:
     // Called once per element that is not skipped; false skips the element's
@@ -153,4 +163,11 @@ private:
     std::exception_ptr _callbackError;
     // Bytes the parser holds, kept within xml::kMaxParserMemory.
     std::size_t _parserMemory = 0;
+    // The position and reason of the last MSAXError::MParse; cleared by
+    // _CreateParser.
+    bool _failed = false;
+    MParseFailure _failure;
+
+    // Records the parser's current position and reason for GetParseFailure.
+    void _RecordParseFailure(const char* reason);
 };

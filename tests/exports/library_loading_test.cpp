@@ -74,7 +74,8 @@ TEST(SharedLibrary, ExportsTheInterfaceAndNothingElse) {
         "ConvertToUnicode", "FileVersion", "Quenzil_02_00_00_00::", "KorSax_08_00_00_00::",
         "KorLibraryVersion::", "MXMLExpat::", "MSAX", "MZip", "ISAX", "typeinfo for ",
         "typeinfo name for ", "vtable for ", "VTT for ", "virtual thunk to ",
-        "non-virtual thunk to "};
+        "non-virtual thunk to ", "quenzil::DescribeError(", "quenzil::ErrorText[", "quenzil::SetDebugOutputSink(",
+        "quenzil::SetMessageBoxSink(", "quenzil::SetAnsiCodePage(", "quenzil::GetAnsiCodePage("};
     for (const std::string& name : DynamicSymbols(true)) {
         bool known = false;
         for (const char* prefix : ours) known = known || name.rfind(prefix, 0) == 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -184,6 +185,33 @@ TEST(TimingReportTest, FormatsSixDecimalsAndAFloatTotal) {
     // The total is a float sum: 16777216 + 1 + 1 rounds to 16777216 at each step.
     EXPECT_EQ(u"Total:16777216.000000\nDecompressing:16777216.000000\nDecrypting:1.000000\nParsing:1.000000\n",
               qreader::FormatTimingReport(16777216.0f, 1.0f, 1.0f));
+}
+
+}  // namespace
+
+namespace {
+
+// The UTF-8 and filesystem path forms reach the same file as the UTF-16 one,
+// whatever the ANSI code page, also for a name outside ASCII.
+TEST(Utf8PathsTest, ParseAndExtractTakeUtf8AndFilesystemPaths) {
+    qtest::TempDir dir;
+    readertest::WriteProject(dir, "caf\xc3\xa9.kpf", "<kor:ProjectFile><T>x</T></kor:ProjectFile>");
+    const std::string utf8 = dir.File("caf\xc3\xa9.kpf");
+    const std::filesystem::path path = std::filesystem::u8path(utf8);
+    std::vector<std::string> log;
+    Recorder root("R", log);
+    TestReader reader;
+    reader.Parse(utf8.c_str(), &root);
+    reader.Parse(utf8, &root);
+    reader.Parse(path, &root);
+    EXPECT_EQ(3, std::count(log.begin(), log.end(), "R:tag T"));
+    EXPECT_THROW(reader.Parse(static_cast<const char*>(nullptr), &root), std::invalid_argument);
+
+    const std::string out = dir.File("\xc3\xbc.xml");
+    EXPECT_TRUE(MSAXReader::ExtractXMLHeader(utf8.c_str(), out.c_str()));
+    EXPECT_TRUE(MSAXReader::ExtractXMLHeader(utf8, out));
+    EXPECT_TRUE(MSAXReader::ExtractXMLHeader(path, std::filesystem::u8path(out)));
+    EXPECT_EQ(qtest::ReadFileBytes(out), "<kor:ProjectFile><T>x</T></kor:ProjectFile>");
 }
 
 }  // namespace

@@ -110,6 +110,13 @@ TEST(ReferencesTest, LookupFindsLaterObjectsAndTellsNullFromMissing) {
         EXPECT_EQ(&referrer, missing.object);
         EXPECT_EQ(536u, missing.code);
     }
+    // The id that failed can be named by whoever catches the error.
+    uint32_t unresolved = 0;
+    ASSERT_TRUE(reader.GetUnresolvedId(unresolved));
+    EXPECT_EQ(99u, unresolved);
+    // A new parse starts without one.
+    ParseDocument(reader, "<kor:ProjectFile/>", &root);
+    EXPECT_FALSE(reader.GetUnresolvedId(unresolved));
 }
 
 TEST(ReferencesTest, FailureInResolutionStopsItAndReachesTheCaller) {

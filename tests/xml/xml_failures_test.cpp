@@ -61,6 +61,36 @@ INSTANTIATE_TEST_SUITE_P(Documents, XmlMalformedString,
                                             ::testing::ValuesIn(xmltest::kChunkSizes)),
                          [](const auto& info) { return xmltest::ChunkedName(info.param); });
 
+struct PositionCase {
+    const char* label;
+    std::u16string doc;
+    uint64_t line;
+    uint64_t column;
+    std::string reason;
+};
+
+// A rejected document tells where and why, as Expat saw it; a sound parse
+// afterwards clears it.
+TEST(XmlFailures, TheLastFailureHasLineColumnAndReason) {
+    const PositionCase cases[] = {
+        {"mismatched end tag", u"<a>\n  <b></c>\n</a>", 2, 8, "mismatched tag"},
+        {"cut short", u"<a>\n<b>", 2, 4, "no element found"},
+        {"undefined entity", u"<a>&foo;</a>", 1, 4, "undefined entity"},
+        {"two roots", u"<a/><b/>", 1, 5, "junk after document element"},
+    };
+    for (const PositionCase& c : cases) {
+        xmltest::EventRecorder recorder;
+        EXPECT_THROW(recorder.ParseString(c.doc), MSAXError::MParse) << c.label;
+        MXMLExpat::MParseFailure failure;
+        ASSERT_TRUE(recorder.GetParseFailure(failure)) << c.label;
+        EXPECT_EQ(failure.line, c.line) << c.label;
+        EXPECT_EQ(failure.column, c.column) << c.label;
+        EXPECT_EQ(failure.reason, c.reason) << c.label;
+        EXPECT_TRUE(recorder.ParseString(u"<a/>"));
+        EXPECT_FALSE(recorder.GetParseFailure(failure)) << c.label;
+    }
+}
+
 // The events before the error are delivered; none after it.
 TEST(XmlFailures, EventsBeforeTheErrorAreDelivered) {
     xmltest::EventRecorder recorder;

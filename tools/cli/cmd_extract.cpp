@@ -11,21 +11,30 @@
 namespace qcli {
 namespace {
 
-int Extract(const ParsedArgs& args) {
-    RequirePositional(args, 1, 2);
+int ExtractOf(const ParsedArgs& args) {
     const std::u16string project = WidenArg(args.positional[0]);
     const std::string target = args.positional.size() == 2 ? args.positional[1] : "-";
     if (target != "-") {
         std::error_code error;
         if (std::filesystem::equivalent(std::filesystem::path(project), std::filesystem::path(WidenArg(target)),
                                         error))
-            throw InputError{"the output '" + target + "' is the project file itself"};
+            throw InputError{"is the project file itself; nothing was written", target};
     }
     // The output is opened only once the document has been found, and a file
     // is replaced only once the whole document has been written. Standard
     // output gets the document as it is read, with no copy in between.
     quenzil::ExtractHeaderInto(project, WidenArg(target), [&] { return OpenOutputArg(target); });
     return kExitOk;
+}
+
+int Extract(const ParsedArgs& args) {
+    RequirePositional(args, 1, 2);
+    return RunReported("extract", args.positional[0], [&] { return ExtractOf(args); });
+}
+
+int Extract(const ParsedArgs& args) {
+    RequirePositional(args, 1, 2);
+    return RunReported("extract", args.positional[0], [&] { return ExtractOf(args); });
 }
 
 }  // namespace

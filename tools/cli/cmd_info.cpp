@@ -114,7 +114,15 @@ struct InfoReport {
     std::string encryptionName;
     const CountingHandler* counts = nullptr;
     std::string timing;  // the reader's report, as written to the debugger output
+    bool showTiming = false;
 };
+
+// The level with what it means next to the name the library reports: the
+// library names level 2 "Invalid", though the reader reads it with its fixed key.
+std::string EncryptionText(const InfoReport& r) {
+    if (r.encryptionLevel == 2) return "2 (fixed key), library name: " + r.encryptionName;
+    return std::to_string(r.encryptionLevel) + " (" + r.encryptionName + ")";
+}
 
 std::string VersionText(const ILBVersionExtractor& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.fixed) + "." +
@@ -122,8 +130,9 @@ std::string VersionText(const ILBVersionExtractor& v) {
 }
 
 void PrintText(const InfoReport& r) {
-    std::printf("file: %s\n", r.file.c_str());
-    std::printf("container: %zu entries, end record %s\n", r.listing.entries.size(),
+    std::printf("file: %s\n", ShownArg(r.file).c_str());
+    const size_t count = r.listing.entries.size();
+    std::printf("container: %zu %s, end record %s\n", count, count == 1 ? "entry" : "entries",
                 SignatureName(r.listing.endAlternative));
     std::printf("  %-8s %10s %10s %-5s %s\n", "method", "packed", "size", "sig", "name");
     for (const EntryListing& e : r.listing.entries) {
@@ -131,13 +140,14 @@ void PrintText(const InfoReport& r) {
         if (e.localAlternative != e.centralAlternative)
             signature += std::string("/") + SignatureName(e.localAlternative);
         std::printf("  %-8s %10u %10u %-5s %s\n", MethodName(e.method).c_str(), e.compressedSize, e.size,
-                    signature.c_str(), Utf8(WidenArg(e.name)).c_str());
+                    signature.c_str(), ShownArg(e.name).c_str());
     }
-    std::printf("encryption: %d (%s)\n", r.encryptionLevel, r.encryptionName.c_str());
+    std::printf("encryption: %s\n", EncryptionText(r).c_str());
     std::printf("elements: %llu\n", static_cast<unsigned long long>(r.counts->elements));
     std::printf("ids: %llu\n", static_cast<unsigned long long>(r.counts->ids));
     std::printf("blob values: %llu\n", static_cast<unsigned long long>(r.counts->blobValues));
     std::printf("version: %s\n", VersionText(r.counts->version).c_str());
+    if (!r.showTiming) return;
     std::printf("timing (ms):\n");
     for (const TimingLine& line : SplitTimingReport(r.timing))
         std::printf("  %-14s %f\n", (line.name + ":").c_str(), line.milliseconds);
@@ -166,6 +176,7 @@ void PrintJson(const InfoReport& r) {
     json.BeginObject("encryption");
     json.Integer("level", r.encryptionLevel);
     json.String("name", r.encryptionName);
+    if (r.encryptionLevel == 2) json.String("key", "fixed");
     json.End();
     json.Integer("elements", int64_t(r.counts->elements));
     json.Integer("ids", int64_t(r.counts->ids));
@@ -177,26 +188,35 @@ void PrintJson(const InfoReport& r) {
     json.Integer("build", r.counts->version.build);
     json.String("text", VersionText(r.counts->version));
     json.End();
-    json.BeginObject("timingMs");
-    for (const TimingLine& line : SplitTimingReport(r.timing)) {
-        std::string key = line.name;
-        if (!key.empty() && key[0] >= 'A' && key[0] <= 'Z') key[0] = char(key[0] - 'A' + 'a');
-        json.Number(key, line.milliseconds);
+    if (r.showTiming) {
+        json.BeginObject("timingMs");
+        for (const TimingLine& line : SplitTimingReport(r.timing)) {
+            std::string key = line.name;
+            if (!key.empty() && key[0] >= 'A' && key[0] <= 'Z') key[0] = char(key[0] - 'A' + 'a');
+            json.Number(key, line.milliseconds);
+        }
+        json.End();
     }
-    json.End();
     json.End();
     std::fputs(json.Text().c_str(), stdout);
 }
 
+int InfoOf(const ParsedArgs& args);
+
 int Info(const ParsedArgs& args) {
     RequirePositional(args, 1, 1);
+    return RunReported("info", args.positional[0], [&] { return InfoOf(args); });
+}
+
+int InfoOf(const ParsedArgs& args) {
     InfoReport report;
     report.file = args.positional[0];
+    report.showTiming = args.Has("timing");
     const std::u16string path = WidenArg(report.file);
     report.listing = ListContainer(path);
 
     const EntryListing* document = FindEntry(report.listing, "header.xml");
-    ProgressLine progress("info " + report.file);
+    ProgressLine progress("info " + ShownArg(report.file));
     ProgressReader reader(progress, document != nullptr ? document->size : 0);
     CountingHandler counts(report.listing);
 
@@ -228,23 +248,27 @@ int Info(const ParsedArgs& args) {
 const Command& InfoCommand() {
     static const Command command{
         "info",
-        "info FILE [--json]              describe a project file",
-        "usage: quenzil info FILE [--json]\n"
+        "info FILE [--json] [--timing]   describe a project file",
+        "usage: quenzil info FILE [--json] [--timing]\n"
         "\n"
         "Reads the project file FILE through the reader and reports:\n"
         "  - the container's entries in directory order: method, compressed and\n"
         "    uncompressed size, and the signature form of their records (\"PK\", or\n"
         "    the alternative \"KR\"; \"KR/PK\" when central and local header differ);\n"
-        "  - the encryption level and its display name;\n"
+        "  - the encryption level and its display name (level 2, read with the\n"
+        "    fixed key, is shown as \"2 (fixed key)\" next to the library's name);\n"
         "  - the number of elements (\"id\" elements included), of \"id\" elements,\n"
         "    and of blob values (element texts \"offset size name\" that name an\n"
         "    entry of the container);\n"
         "  - the version (\"Major\", \"Minor\", \"Fixed\", \"Build\" under \"Version\");\n"
-        "  - the reader's timing report, in milliseconds.\n"
+        "  - with --timing, the reader's timing report, in milliseconds.\n"
+        "Names from the file are shown with control characters escaped (\\n, \\xHH).\n"
         "\n"
         "Options:\n"
-        "  --json   print the same as one JSON object\n",
-        {{"json", false, false}},
+        "  --json     print the same as one JSON object\n"
+        "  --timing   add the reader's timing report (left out by default, so that\n"
+        "             the output of one file is always the same)\n",
+        {{"json", false, false}, {"timing", false, false}},
         Info};
     return command;
 }

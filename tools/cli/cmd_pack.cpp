@@ -1,7 +1,9 @@
 // quenzil pack: writes a project file from a header document and blob files.
 #include "archive/blob_value.h"
+#include "platform/file_problem.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
+#include "tools/cli/header_check.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/text.h"
 #include "tools/cli/output_target.h"
@@ -86,6 +88,7 @@ struct PackPlan {
     std::vector<InputFile> blobFiles;
     qwriter::ProjectFileOptions options;
     uint64_t totalBytes = 0;  // for the progress line; 0 when a size is unknown
+    bool check = true;        // the document is checked as it is written (--no-check: not)
 };
 
 // The size of a regular file; nothing for a pipe or device.
@@ -122,6 +125,7 @@ PackPlan MakePlan(const ParsedArgs& args) {
     plan.options.level = level;
     plan.options.key = key;
     plan.options.alternativeSignatures = args.Has("alt-signatures");
+    plan.check = !args.Has("no-check");
 
     plan.headerPath = args.Value("header");
     plan.header = OpenInputFile(plan.headerPath);
@@ -148,7 +152,7 @@ public:
 
     std::vector<qwriter::BlobPlacement> Write() {
         if (!output_.CanSeek())
-            throw InputError{"cannot write '" + plan_.output + "': a project file cannot be written to a pipe"};
+            throw InputError{"cannot write: a project file cannot be written to a pipe", plan_.output};
         MZipArchive archive(plan_.options.alternativeSignatures);
         if (!archive.Create(output_)) throw WriteError(output_, plan_.output);
         if (plan_.options.level != 0) WriteDescriptor(archive);
@@ -205,7 +209,7 @@ private:
                 throw InputError{e.what()};
             }
             if (sizes[i] && uint64_t(written.size) != *sizes[i])
-                throw InputError{"'" + blob.file + "' changed its size while it was packed"};
+                throw InputError{"changed its size while it was packed", blob.file};
             if (!placed) placements_.push_back(written);
         }
     }
@@ -215,13 +219,15 @@ private:
             size_t index = 0;
             while (index < plan_.blobs.size() && plan_.blobs[index].name != name) ++index;
             if (index == plan_.blobs.size())
-                throw InputError{"the header refers to blob '" + name + "', which no --blob gives"};
+                throw InputError{"the header refers to blob '" + Shown(name) + "', which no --blob gives"};
             return EscapeXmlText(qwriter::BlobValueText(placements_[index]));
         });
         std::optional<uint32_t> key;
         if (plan_.options.level == 1) key = plan_.options.key;
         if (plan_.options.level == 2) key = qwriter::kFixedKey;
         qwriter::HeaderEntryWriter header(archive, plan_.options.headerLevel, key);
+        std::optional<HeaderCheck> check;
+        if (plan_.check) check.emplace(plan_.headerPath);
         std::vector<char> block(kReadBlock);
         std::string text;
         for (;;) {
@@ -233,10 +239,12 @@ private:
             } else {
                 placeholders.Feed({block.data(), got}, &text);
             }
+            if (check) check->Feed(text);
             header.Write(text);
             done_ += got;
             if (got == 0) break;
         }
+        if (check) check->Finish();
         if (!header.Finish()) throw WriteError(output_, plan_.output);
     }
 
@@ -257,7 +265,7 @@ int Pack(const ParsedArgs& args) {
 
     if (!args.Has("quiet"))
         for (const qwriter::BlobPlacement& placement : placements)
-            std::printf("%s\n", qwriter::BlobValueText(placement).c_str());
+            std::printf("%s\n", ShownArg(qwriter::BlobValueText(placement)).c_str());
     return kExitOk;
 }
 
@@ -269,6 +277,7 @@ const Command& PackCommand() {
         "pack OUT --header FILE [...]    write a project file",
         "usage: quenzil pack OUT --header FILE [--level 0|1|2] [--key K]\n"
         "                    [--alt-signatures] [--blob NAME=FILE ...] [--quiet]\n"
+        "                    [--no-check]\n"
         "\n"
         "Writes the project file OUT: the document FILE as \"header.xml\", the\n"
         "encryption descriptor \"blob_0000\" for levels 1 and 2, and one blob entry\n"
@@ -287,6 +296,10 @@ const Command& PackCommand() {
         "                     absolute, hold a drive letter, a backslash, a \"..\"\n"
         "                     component or control characters.\n"
         "  --quiet            print nothing on success\n"
+        "  --no-check         store the document without first checking that it is\n"
+        "                     well-formed XML with the root element <kor:ProjectFile>\n"
+        "                     (by default a failed check names FILE:LINE:COLUMN and\n"
+        "                     nothing is written)\n"
         "\n"
         "Blob references: every \"{{blob:NAME}}\" in the document is replaced by the\n"
         "blob value text \"offset size NAME\" of that blob, so an element can refer to\n"
@@ -299,7 +312,8 @@ const Command& PackCommand() {
          {"key", true, false},
          {"alt-signatures", false, false},
          {"blob", true, true},
-         {"quiet", false, false}},
+         {"quiet", false, false},
+         {"no-check", false, false}},
         Pack};
     return command;
 }

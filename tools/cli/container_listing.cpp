@@ -35,7 +35,7 @@ ContainerListing ListContainer(const std::u16string& path) {
         entry.crc = info.crc;
         if (unzGetCurrentFileSignatureForms(archive.get(), &entry.centralAlternative, &entry.localAlternative,
                                             &listing.endAlternative) != UNZ_OK)
-            throw InputError{"the local header of entry '" + name + "' cannot be read"};
+            throw InputError{"the local header of entry '" + ShownArg(name) + "' cannot be read"};
         listing.entries.push_back(entry);
         result = unzGoToNextFile(archive.get());
     }

@@ -7,9 +7,8 @@ namespace qcli {
 namespace {
 
 InputError CannotWrite(const std::string& arg, const platform::OutputFailure& failure) {
-    const std::string shown = arg == "-" ? "standard output" : "'" + arg + "'";
     const std::string reason = failure.Reason();
-    return InputError{"cannot write " + shown + (reason.empty() ? "" : ": " + reason)};
+    return InputError{"cannot write" + (reason.empty() ? "" : ": " + reason), arg == "-" ? "standard output" : arg};
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 namespace qcli {
 
 // Opens the output a command-line argument names ("-": standard output, put
-// into binary mode). Throws InputError "cannot write 'ARG': REASON" when it
+// into binary mode). Throws InputError "ARG: cannot write: REASON" when it
 // cannot be opened.
 platform::OutputFile OpenOutputArg(const std::string& arg);
 
-// Commits output; throws InputError "cannot write 'ARG': REASON" on failure.
+// Commits output; throws InputError "ARG: cannot write: REASON" on failure.
 void CommitOutput(platform::OutputFile& output, const std::string& arg);
 
 // The InputError for a failed write to the output arg names.

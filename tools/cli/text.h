@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qcli {
 
@@ -26,6 +27,14 @@ InputFile OpenInputFile(const std::string& path);
 
 // Reads up to size bytes; throws InputError "cannot read 'PATH'" on an error.
 size_t ReadSome(const InputFile& file, const std::string& path, char* buffer, size_t size);
+// A name that comes from a file or the command line (a path, an entry name),
+// in UTF-8, made safe to print on a terminal line: control characters (C0,
+// DEL, C1) become \n, \r, \t or \xHH / \u00HH, so no name can move the
+// cursor, send terminal escapes or start a line of its own.
+std::string Shown(std::string_view utf8);
+
+// A command-line argument shown as UTF-8 with Shown.
+std::string ShownArg(std::string_view arg);
 
 // Reads a whole file named by a command-line argument. Throws InputError when
 // it cannot be opened or read.
@@ -34,7 +43,10 @@ std::string ReadWholeFile(const std::string& path);
 // A failure of the tool's own input handling (a file that cannot be read, a
 // header that names an unknown blob); reported with exit status 1.
 struct InputError {
+    explicit InputError(std::string text, std::string concerning = {})
+        : message(std::move(text)), file(std::move(concerning)) {}
     std::string message;
+    std::string file;  // the file concerned, shown before the message when set
 };
 
 // Writes bytes to a stream; false on a short write.
