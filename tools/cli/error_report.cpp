@@ -104,6 +104,10 @@ std::string WithFile(const std::string& file, const std::string& text) {
 
 std::string ArgUtf8(const std::string& arg) { return Utf8(WidenArg(arg)); }
 
+ErrorDescription Described(const std::string& file, const std::string& what) {
+    return {WithFile(file, what), kExitBadInput, what};
+}
+
 }  // namespace
 
 ErrorDescription DescribeCurrentException(const std::string& file) {
@@ -111,20 +115,20 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
     try {
         std::rethrow_exception(error);
     } catch (const UsageError& e) {
-        return {e.message, kExitUsage};
+        return {e.message, kExitUsage, e.message};
     } catch (const InputError& e) {
-        return {WithFile(ArgUtf8(e.file.empty() ? file : e.file), e.message), kExitBadInput};
+        return Described(ArgUtf8(e.file.empty() ? file : e.file), e.message);
     } catch (...) {
     }
     const quenzil::ErrorParts parts = quenzil::DescribeError(error);
     const bool library = parts.type.rfind("MSAXError::", 0) == 0 || parts.type.rfind("MZipArchiveError::", 0) == 0;
-    if (!library) return {WithFile(ArgUtf8(file), parts.message.empty() ? "unexpected error" : parts.message), kExitBadInput};
+    if (!library) return Described(ArgUtf8(file), parts.message.empty() ? "unexpected error" : parts.message);
 
     // The open errors carry their own path; the others concern the command's file.
     const std::string subject = !parts.file.empty() ? parts.file : ArgUtf8(file);
     std::string tag = parts.type;
     if (parts.hasCode) tag += " (" + std::to_string(parts.code) + ")";
-    return {WithFile(subject, LibraryWords(parts, FromUtf8(subject)) + " [" + tag + "]"), kExitBadInput};
+    return Described(subject, LibraryWords(parts, FromUtf8(subject)) + " [" + tag + "]");
 }
 
 void PrintError(const std::string& text) {

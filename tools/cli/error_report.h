@@ -21,6 +21,7 @@ constexpr int kExitUsage = 2;
 struct ErrorDescription {
     std::string text;   // the line after "quenzil: "
     int exitStatus;     // kExitBadInput, or kExitUsage for a UsageError
+    std::string what;   // the text without the file it starts with
 };
 
 // Describes the exception being handled; call only inside a catch block.
