@@ -69,7 +69,7 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
 
     // Start clean: nothing of an earlier parse is seen by this one.
     _handlerStack.clear();
-    _idMap.clear();
+    _idMap.Clear();
     _resolverSet.clear();
     _handedOutBlobs.clear();
 
@@ -101,7 +101,9 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
     }
 
     _handlerStack.push_back(root);
-    _idMap[0] = nullptr;
+    if (_keepIds) {
+        _idMap.Set(0, nullptr);
+    }
 
     try {
         qreader::MParseTiming timing;

@@ -198,6 +198,8 @@ int Info(const ParsedArgs& args) {
     const EntryListing* document = FindEntry(report.listing, "header.xml");
     ProgressLine progress("info " + report.file);
     ProgressReader reader(progress, document != nullptr ? document->size : 0);
+    // Ids are only counted, never looked up.
+    reader.SetKeepIds(false);
     CountingHandler counts(report.listing);
 
     // The reader's one diagnostic, its timing report, goes to the debugger
