@@ -13,28 +13,40 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_set>
 
 namespace qcli {
 namespace {
 
 constexpr uint64_t kReadBlockSize = 4096;  // the reader's chunk of "header.xml"
 
-bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+std::string UpperAscii(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return upper;
 }
 
 const EntryListing* FindEntry(const ContainerListing& listing, std::string_view name) {
+    const std::string wanted = UpperAscii(name);
     for (const EntryListing& entry : listing.entries)
-        if (SameNameIgnoringAsciiCase(entry.name, name)) return &entry;
+        if (UpperAscii(entry.name) == wanted) return &entry;
     return nullptr;
 }
+
+// The container's entry names, compared ignoring ASCII case: built once, so
+// a document with many blob values does not walk the directory for each.
+class EntryNames {
+public:
+    explicit EntryNames(const ContainerListing& listing) {
+        for (const EntryListing& entry : listing.entries) names_.insert(UpperAscii(entry.name));
+    }
+    bool Contains(std::string_view name) const { return names_.count(UpperAscii(name)) != 0; }
+
+private:
+    std::unordered_set<std::string> names_;
+};
 
 // A reader that reports its progress through "header.xml".
 class ProgressReader : public MSAXReader {
@@ -58,7 +70,7 @@ private:
 // answers.
 class CountingHandler : public ISAXPersist {
 public:
-    explicit CountingHandler(const ContainerListing& listing) : listing_(listing) {}
+    explicit CountingHandler(const ContainerListing& listing) : names_(listing) {}
 
     bool HandleTag(const std::u16string& name, MSAXReader* reader) override {
         ++elements;
@@ -66,7 +78,7 @@ public:
         reader->ReadValue(text);
         MSAXBlobValue blob;
         if (ParseBlobValue(text, blob) == ESAXBlobValueParse::eValid &&
-            FindEntry(listing_, platform::WideToMultiByte(platform::kCodePageAnsi, blob.entryName)) != nullptr)
+            names_.Contains(platform::WideToMultiByte(platform::kCodePageAnsi, blob.entryName)))
             ++blobValues;
         version.HandleTag(name, reader);
         return true;
@@ -83,7 +95,7 @@ public:
     ILBVersionExtractor version;
 
 private:
-    const ContainerListing& listing_;
+    EntryNames names_;
 };
 
 // One "Name:value" line of the timing report.

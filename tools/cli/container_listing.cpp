@@ -4,7 +4,9 @@
 #include "errors/sax_error.h"
 #include "tools/cli/text.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace qcli {
 
@@ -16,16 +18,17 @@ ContainerListing ListContainer(const std::u16string& path) {
     if (!archive) throw MSAXError::MFileOpenRead(path);
 
     ContainerListing listing;
+    // Names are at most 0xFFFF bytes; one buffer serves every entry.
+    std::vector<char> buffer(0xFFFF + 1);
     int result = unzGoToFirstFile(archive.get());
     while (result == UNZ_OK) {
         unz_file_info info{};
-        std::string name(0xFFFF + 1, '\0');  // names are at most 0xFFFF bytes
-        if (unzGetCurrentFileInfo(archive.get(), &info, name.data(), uint32_t(name.size()), nullptr, 0,
+        if (unzGetCurrentFileInfo(archive.get(), &info, buffer.data(), uint32_t(buffer.size()), nullptr, 0,
                                   nullptr, 0) != UNZ_OK) {
             result = UNZ_BADZIPFILE;
             break;
         }
-        name.resize(info.size_filename);
+        const std::string name(buffer.data(), std::min<std::size_t>(info.size_filename, buffer.size()));
 
         EntryListing entry;
         entry.name = name;
