@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace qcli {
 namespace {
@@ -35,17 +35,52 @@ const EntryListing* FindEntry(const ContainerListing& listing, std::string_view 
     return nullptr;
 }
 
-// The container's entry names, compared ignoring ASCII case: built once, so
-// a document with many blob values does not walk the directory for each.
+// The container's entry names, compared ignoring ASCII case: indexed once,
+// upper-cased, in an open-addressing table that holds the names themselves
+// (short ones inside the slot), so a document with many blob values costs one
+// memory access per value and no directory walk or allocation.
 class EntryNames {
 public:
     explicit EntryNames(const ContainerListing& listing) {
-        for (const EntryListing& entry : listing.entries) names_.insert(UpperAscii(entry.name));
+        size_t count = 16;
+        while (count < listing.entries.size() * 2) count *= 2;
+        slots_.resize(count);
+        for (const EntryListing& entry : listing.entries) {
+            std::string name = UpperAscii(entry.name);
+            if (name.empty()) {
+                hasEmpty_ = true;
+                continue;
+            }
+            std::string& slot = slots_[SlotOf(name)];
+            if (slot.empty()) slot = std::move(name);
+        }
     }
-    bool Contains(std::string_view name) const { return names_.count(UpperAscii(name)) != 0; }
+    bool Contains(std::string_view name) {
+        if (name.empty()) return hasEmpty_;
+        wanted_.assign(name);
+        for (char& c : wanted_)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return !slots_[SlotOf(wanted_)].empty();
+    }
 
 private:
-    std::unordered_set<std::string> names_;
+    // The slot that holds name, or the empty one where it belongs.
+    size_t SlotOf(const std::string& name) const {
+        uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (char c : name) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+        // FNV leaves the low bits of names that differ only at their end
+        // close together: mix before taking them.
+        hash ^= hash >> 33;
+        hash *= 0xff51afd7ed558ccdull;
+        hash ^= hash >> 33;
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask)
+            if (slots_[at].empty() || slots_[at] == name) return at;
+    }
+
+    std::vector<std::string> slots_;  // upper-cased names; empty = unused
+    bool hasEmpty_ = false;           // an entry with an empty name
+    std::string wanted_;
 };
 
 // A reader that reports its progress through "header.xml".
