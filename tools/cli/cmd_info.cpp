@@ -109,11 +109,10 @@ public:
 
     bool HandleTag(const std::u16string& name, MSAXReader* reader) override {
         ++elements;
-        std::u16string text;
-        reader->ReadValue(text);
-        MSAXBlobValue blob;
-        if (ParseBlobValue(text, blob) == ESAXBlobValueParse::eValid &&
-            names_.Contains(platform::WideToMultiByte(platform::kCodePageAnsi, blob.entryName)))
+        // Text and blob value are members: their buffers serve every element.
+        reader->ReadValue(text_);
+        if (ParseBlobValue(text_, blob_) == ESAXBlobValueParse::eValid &&
+            names_.Contains(platform::WideToMultiByte(platform::kCodePageAnsi, blob_.entryName)))
             ++blobValues;
         version.HandleTag(name, reader);
         return true;
@@ -131,6 +130,8 @@ public:
 
 private:
     EntryNames names_;
+    std::u16string text_;
+    MSAXBlobValue blob_;
 };
 
 // One "Name:value" line of the timing report.
