@@ -2,11 +2,12 @@
 // same bytes on every run and machine (one fixed-seed mt19937, whose output the
 // C++ standard fixes; no std distributions, whose output it does not).
 //
-//   bench_make_inputs project OUT --mib N --level 0|1|2 [--store] [--no-ids|--random-ids]
+//   bench_make_inputs project OUT --mib N --level 0|1|2 [--store] [--no-ids|--random-ids] [--id-heavy]
 //       a project file whose "header.xml" has about N MiB, enciphered at the
 //       level, deflated (or stored), with two blob entries its blob values
 //       point into; --no-ids leaves out the objects' "id" elements,
-//       --random-ids scatters their numbers over 32 bits (each still unique)
+//       --random-ids scatters their numbers over 32 bits (each still unique),
+//       --id-heavy writes small one-line objects (an id every ~90 bytes)
 //   bench_make_inputs entries OUT --entries N --values M
 //       a level-0 project file of N entries: "header.xml" and N - 1 small
 //       stored blob entries, with M elements whose blob values name them all
@@ -80,6 +81,15 @@ public:
     DocumentWriter(std::string& out, const std::vector<qwriter::BlobPlacement>& blobs, bool ids, bool randomIds)
         : out_(out), blobs_(blobs), ids_(ids), randomIds_(randomIds) {}
 
+    // A small object on one line: id, name, value and a reference.
+    void SmallObject() {
+        const uint32_t id = ++lastId_;
+        out_ += "<Obj>";
+        if (ids_) out_ += "<id>" + std::to_string(IdNumber(id)) + "</id>";
+        out_ += "<Name>object " + std::to_string(id) + "</Name><Value>" + std::to_string(dice_.Below(100000)) +
+                "</Value><Ref>" + std::to_string(IdNumber(1 + dice_.Below(id))) + "</Ref></Obj>\n";
+    }
+
     void Object(int depth) {
         const std::string indent(size_t(2 * depth), ' ');
         const uint32_t id = ++lastId_;
@@ -145,7 +155,8 @@ private:
 
 // A document of at least size bytes (it ends with the object that crosses it).
 // The version sits at the top, where writers put it; it is 3.1.0.27.
-std::string Document(size_t size, const std::vector<qwriter::BlobPlacement>& blobs, bool ids, bool randomIds) {
+std::string Document(size_t size, const std::vector<qwriter::BlobPlacement>& blobs, bool ids, bool randomIds,
+                     bool idHeavy) {
     std::string out;
     out.reserve(size + (64 << 10));
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kor:ProjectFile>\n";
@@ -153,7 +164,12 @@ std::string Document(size_t size, const std::vector<qwriter::BlobPlacement>& blo
     out += "  <Objects>\n";
     DocumentWriter writer(out, blobs, ids, randomIds);
     const std::string end = "  </Objects>\n</kor:ProjectFile>\n";
-    while (out.size() + end.size() < size) writer.Object(2);
+    while (out.size() + end.size() < size) {
+        if (idHeavy)
+            writer.SmallObject();
+        else
+            writer.Object(2);
+    }
     out += end;
     return out;
 }
@@ -199,7 +215,7 @@ void WriteManyEntries(const std::string& out, uint32_t entryCount, uint32_t valu
 
 [[noreturn]] void Usage() {
     std::fputs(
-        "usage: bench_make_inputs project OUT --mib N --level 0|1|2 [--store] [--no-ids|--random-ids]\n"
+        "usage: bench_make_inputs project OUT --mib N --level 0|1|2 [--store] [--no-ids|--random-ids] [--id-heavy]\n"
         "       bench_make_inputs text OUT --mib N\n"
         "       bench_make_inputs entries OUT --entries N --values M\n",
         stderr);
@@ -217,6 +233,7 @@ int main(int argc, char** argv) {
     bool store = false;
     bool ids = true;
     bool randomIds = false;
+    bool idHeavy = false;
     uint32_t entryCount = 0;
     uint32_t values = 0;
     for (int i = 3; i < argc; ++i) {
@@ -231,6 +248,8 @@ int main(int argc, char** argv) {
             ids = false;
         } else if (arg == "--random-ids") {
             randomIds = true;
+        } else if (arg == "--id-heavy") {
+            idHeavy = true;
         } else if (arg == "--entries" && i + 1 < argc) {
             entryCount = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--values" && i + 1 < argc) {
@@ -265,7 +284,7 @@ int main(int argc, char** argv) {
         }
         const std::vector<qwriter::BlobEntry> entries = BlobEntries();
         const std::vector<qwriter::BlobPlacement> blobs = qwriter::LayoutBlobEntries(entries);
-        const std::string document = Document(size, blobs, ids, randomIds);
+        const std::string document = Document(size, blobs, ids, randomIds, idHeavy);
         qwriter::ProjectFileOptions options;
         options.level = level;
         options.key = kLevel1Key;
