@@ -67,13 +67,14 @@ void MSAXIdMap::Set(uint32_t id, ISAXReference* object) {
         cell = object;
         return;
     }
-    // After this entry, size + 1 entries would share length cells.
-    const std::size_t length = std::size_t{id} + 1;
-    if (length > 2 * (_size + 1) + kDenseSlack) {
+    // After this entry, size + 1 entries would share id + 1 cells (counted in
+    // 64 bits: id + 1 overflows a 32-bit size_t).
+    if (uint64_t{id} + 1 > 2 * (uint64_t{_size} + 1) + kDenseSlack) {
         SwitchToHash();
         SetHashed(id, object);
         return;
     }
+    const std::size_t length = std::size_t{id} + 1;
     Reserve(_dense, _denseCapacity, length);
     ISAXReference** cells = _dense.get();
     for (std::size_t i = _denseLength; i < id; ++i) cells[i] = Absent();
