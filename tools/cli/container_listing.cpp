@@ -40,6 +40,7 @@ private:
         zlib_filefunc_def file;
         fill_default_filefunc(&file);
         void* stream = file.zopen_file(file.opaque, path, mode);
+        // The table's stream is an untyped pointer: Close deletes the object.
         return stream != nullptr ? new BlockCachedFile(stream) : nullptr;
     }
 
