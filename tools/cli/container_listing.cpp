@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace qcli {
@@ -40,8 +41,11 @@ private:
         zlib_filefunc_def file;
         fill_default_filefunc(&file);
         void* stream = file.zopen_file(file.opaque, path, mode);
+        if (stream == nullptr) return nullptr;
         // The table's stream is an untyped pointer: Close deletes the object.
-        return stream != nullptr ? new BlockCachedFile(stream) : nullptr;
+        BlockCachedFile* self = new (std::nothrow) BlockCachedFile(stream);
+        if (self == nullptr) file.zclose_file(file.opaque, stream);
+        return self;
     }
 
     static uint32_t Read(void*, void* stream, void* buffer, uint32_t size) {
