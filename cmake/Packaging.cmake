@@ -23,6 +23,7 @@ set(QUENZIL_PUBLIC_HEADERS
     exports/library_identity.h
     platform/api.h
     platform/file_handle.h
+    reader/sax_id_map.h
     reader/sax_persist.h
     reader/sax_reader.h
     xml/tag_stack.h

@@ -11,13 +11,13 @@
 #include "archive/zip_archive.h"
 #include "crypt/encryption_level.h"
 #include "platform/api.h"
+#include "reader/sax_id_map.h"
 #include "reader/sax_persist.h"
 #include "xml/xml_expat.h"
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -88,7 +88,8 @@ public:
 
     // The id lookup for objects inside ResolveReferences: true and out set to
     // the object registered under id (null for id 0 unless the document
-    // registered 0); false and out untouched when id has no entry.
+    // registered 0); false and out untouched when id has no entry. Throws
+    // std::logic_error on a reader that keeps no ids (SetKeepIds).
     bool LookupId(uint32_t id, ISAXReference*& out) const;
     // As LookupId, but an id without entry throws MSAXError::MMissingReference
     // carrying referrer (typically the object that asked), never dereferenced.
@@ -97,6 +98,13 @@ public:
     // asked for: true and id set; false when every ResolveId found its id.
     // Lets a caller that catches MSAXError::MMissingReference name the id.
     bool GetUnresolvedId(uint32_t& id) const;
+
+    // Whether "id" elements are entered in the id map (the default). A caller
+    // whose handlers never look ids up turns it off before Parse: the parse
+    // then holds no memory per id, while handlers still receive SetId and
+    // GetReference exactly as before.
+    void SetKeepIds(bool keep) { _keepIds = keep; }
+    bool KeepsIds() const { return _keepIds; }
 
     using MXMLExpat::ReadValue;
     // Reads the current element's text as a blob value "offset size name" and
@@ -163,7 +171,9 @@ protected:
     // plus the root handler. Not owned.
     std::deque<ISAXPersist*> _handlerStack;
     // Objects registered by "id" elements; 0 maps to null unless registered.
-    std::map<uint32_t, ISAXReference*> _idMap;
+    // Stays empty when ids are not kept.
+    MSAXIdMap _idMap;
+    bool _keepIds = true;
     // Objects that receive ResolveReferences after the document. Not owned.
     std::set<ISAXPersist*> _resolverSet;
     // Owned helpers in push order, and the same pointers for lookup.

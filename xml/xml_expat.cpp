@@ -90,6 +90,31 @@ void MXMLExpat::_ParseBuffer(const void* data, int length, bool isFinal) {
         xml::ParserMemoryScope memory(&_parserMemory);
         status = XML_Parse(_parser, static_cast<const char*>(data), length, isFinal ? 1 : 0);
     }
+    _FinishParseCall(status);
+}
+
+char* MXMLExpat::_GetParseBuffer(int length) {
+    void* buffer;
+    {
+        xml::ParserMemoryScope memory(&_parserMemory);
+        buffer = XML_GetBuffer(_parser, length);
+    }
+    if (buffer == nullptr) {
+        throw MSAXError::MParse();
+    }
+    return static_cast<char*>(buffer);
+}
+
+void MXMLExpat::_ParseInPlace(int count, bool isFinal) {
+    XML_Status status;
+    {
+        xml::ParserMemoryScope memory(&_parserMemory);
+        status = XML_ParseBuffer(_parser, count, isFinal ? 1 : 0);
+    }
+    _FinishParseCall(status);
+}
+
+void MXMLExpat::_FinishParseCall(XML_Status status) {
     if (_callbackError) {
         std::exception_ptr error = _callbackError;
         _callbackError = nullptr;

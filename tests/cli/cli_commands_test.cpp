@@ -367,10 +367,12 @@ TEST_F(CliTest, InfoJsonCarriesTheSameFacts) {
 
 TEST_F(CliTest, InfoCountsOnlyBlobValuesThatNameAnEntry) {
     WriteProject(File("refs.kpf"),
-                 "<kor:ProjectFile><A>0 4 header.xml</A><B>0 4 absent</B><C>1 2</C></kor:ProjectFile>");
+                 "<kor:ProjectFile><A>0 4 header.xml</A><B>0 4 absent</B><C>1 2</C>"
+                 "<D>0 4 HEADER.Xml</D><E>0 4 header.xm</E></kor:ProjectFile>");
     const CliResult r = Run({"info", "refs.kpf"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("elements: 4\nids: 0\nblob values: 1\nversion: 0.0.0.0\n"));
+    // Names are matched ignoring ASCII case, as the reader looks entries up.
+    EXPECT_THAT(r.out, HasSubstr("elements: 6\nids: 0\nblob values: 2\nversion: 0.0.0.0\n"));
 }
 
 // ---- convert ----

@@ -13,28 +13,75 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace qcli {
 namespace {
 
 constexpr uint64_t kReadBlockSize = 4096;  // the reader's chunk of "header.xml"
 
-bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+std::string UpperAscii(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return upper;
 }
 
 const EntryListing* FindEntry(const ContainerListing& listing, std::string_view name) {
+    const std::string wanted = UpperAscii(name);
     for (const EntryListing& entry : listing.entries)
-        if (SameNameIgnoringAsciiCase(entry.name, name)) return &entry;
+        if (UpperAscii(entry.name) == wanted) return &entry;
     return nullptr;
 }
+
+// The container's entry names, compared ignoring ASCII case: indexed once,
+// upper-cased, in an open-addressing table that holds the names themselves
+// (short ones inside the slot), so a document with many blob values costs one
+// memory access per value and no directory walk or allocation.
+class EntryNames {
+public:
+    explicit EntryNames(const ContainerListing& listing) {
+        size_t count = 16;
+        while (count < listing.entries.size() * 2) count *= 2;
+        slots_.resize(count);
+        for (const EntryListing& entry : listing.entries) {
+            std::string name = UpperAscii(entry.name);
+            if (name.empty()) {
+                hasEmpty_ = true;
+                continue;
+            }
+            std::string& slot = slots_[SlotOf(name)];
+            if (slot.empty()) slot = std::move(name);
+        }
+    }
+    bool Contains(std::string_view name) {
+        if (name.empty()) return hasEmpty_;
+        wanted_.assign(name);
+        for (char& c : wanted_)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return !slots_[SlotOf(wanted_)].empty();
+    }
+
+private:
+    // The slot that holds name, or the empty one where it belongs.
+    size_t SlotOf(const std::string& name) const {
+        uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (char c : name) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+        // FNV leaves the low bits of names that differ only at their end
+        // close together: mix before taking them.
+        hash ^= hash >> 33;
+        hash *= 0xff51afd7ed558ccdull;
+        hash ^= hash >> 33;
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask)
+            if (slots_[at].empty() || slots_[at] == name) return at;
+    }
+
+    std::vector<std::string> slots_;  // upper-cased names; empty = unused
+    bool hasEmpty_ = false;           // an entry with an empty name
+    std::string wanted_;
+};
 
 // A reader that reports its progress through "header.xml".
 class ProgressReader : public MSAXReader {
@@ -58,15 +105,14 @@ private:
 // answers.
 class CountingHandler : public ISAXPersist {
 public:
-    explicit CountingHandler(const ContainerListing& listing) : listing_(listing) {}
+    explicit CountingHandler(const ContainerListing& listing) : names_(listing) {}
 
     bool HandleTag(const std::u16string& name, MSAXReader* reader) override {
         ++elements;
-        std::u16string text;
-        reader->ReadValue(text);
-        MSAXBlobValue blob;
-        if (ParseBlobValue(text, blob) == ESAXBlobValueParse::eValid &&
-            FindEntry(listing_, platform::WideToMultiByte(platform::kCodePageAnsi, blob.entryName)) != nullptr)
+        // Text and blob value are members: their buffers serve every element.
+        reader->ReadValue(text_);
+        if (ParseBlobValue(text_, blob_) == ESAXBlobValueParse::eValid &&
+            names_.Contains(platform::WideToMultiByte(platform::kCodePageAnsi, blob_.entryName)))
             ++blobValues;
         version.HandleTag(name, reader);
         return true;
@@ -83,7 +129,9 @@ public:
     ILBVersionExtractor version;
 
 private:
-    const ContainerListing& listing_;
+    EntryNames names_;
+    std::u16string text_;
+    MSAXBlobValue blob_;
 };
 
 // One "Name:value" line of the timing report.
@@ -218,6 +266,8 @@ int InfoOf(const ParsedArgs& args) {
     const EntryListing* document = FindEntry(report.listing, "header.xml");
     ProgressLine progress("info " + ShownArg(report.file));
     ProgressReader reader(progress, document != nullptr ? document->size : 0);
+    // Ids are only counted, never looked up.
+    reader.SetKeepIds(false);
     CountingHandler counts(report.listing);
 
     // The reader's one diagnostic, its timing report, goes to the debugger
