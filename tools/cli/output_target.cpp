@@ -4,15 +4,11 @@
 #include "tools/cli/text.h"
 
 namespace qcli {
-namespace {
-
 InputError CannotWrite(const std::string& arg, const platform::OutputFailure& failure) {
     const std::string shown = arg == "-" ? "standard output" : "'" + arg + "'";
     const std::string reason = failure.Reason();
     return InputError{"cannot write " + shown + (reason.empty() ? "" : ": " + reason)};
 }
-
-}  // namespace
 
 platform::OutputFile OpenOutputArg(const std::string& arg) {
     if (arg == "-") {
