@@ -6,6 +6,7 @@
 #include "archive/compression_level.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Opaque handles of the zip record layer (archive/zip_records.h).
@@ -13,6 +14,9 @@ struct unz_archive;
 struct zip_archive;
 using unzFile = unz_archive*;
 using zipFile = zip_archive*;
+namespace zipformat {
+class NameIndex;
+}
 
 namespace platform {
 class OutputFile;
@@ -50,8 +54,9 @@ public:
     // False when nothing was open or the record layer reported an error.
     bool Close();
 
-    // Finds an entry by name (ASCII case ignored), searching from the current
-    // entry and wrapping, and opens it for reading. Throws
+    // Finds an entry by name (ASCII case ignored, compared over its whole
+    // recorded length), searching from the current entry and wrapping, and
+    // opens it for reading. A miss leaves every entry findable. Throws
     // MZipArchiveError::MFileNotFound when absent or unopenable.
     MZipFile OpenFile(const std::string& name);
     // Starts a new entry, stored at level 0, deflated otherwise; an entry still
@@ -73,11 +78,14 @@ public:
     bool IsEndOfFile(MZipFile& file);
 
 protected:
-    // Makes the named entry current; false when no entry matches.
+    // Makes the named entry current; false when no entry matches. The first
+    // search that has to look past the current entry indexes the directory
+    // by name once; later ones use the index.
     bool _LocateFile(const std::string& name);
 
 private:
     unzFile reader_ = nullptr;
+    std::unique_ptr<zipformat::NameIndex> index_;  // of reader_'s directory, once built
     zipFile writer_ = nullptr;
     bool alternativeSignatures_;
 };

@@ -26,6 +26,7 @@ const Command& ExtractCommand();
 const Command& ConvertCommand();
 const Command& InfoCommand();
 const Command& PackCommand();
+const Command& TestCommand();
 const Command& CatCommand();
 const Command& UnpackCommand();
 

@@ -38,8 +38,8 @@ const Command* FindCommand(const std::string& name) {
 
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> commands = {VersionCommand(), ExtractCommand(), ConvertCommand(),
-                                                  InfoCommand(), PackCommand(), CatCommand(),
-                                                  UnpackCommand()};
+                                                  InfoCommand(), PackCommand(), TestCommand(),
+                                                  CatCommand(), UnpackCommand()};
     return commands;
 }
 

@@ -1,6 +1,6 @@
 #include "tools/cli/output_target.h"
 
-#include "platform/terminal.h"
+#include "tools/cli/terminal.h"
 #include "tools/cli/text.h"
 
 namespace qcli {
@@ -12,7 +12,7 @@ InputError CannotWrite(const std::string& arg, const platform::OutputFailure& fa
 
 platform::OutputFile OpenOutputArg(const std::string& arg) {
     if (arg == "-") {
-        platform::SetBinaryMode(platform::StandardStream::kOutput);
+        SetBinaryMode(StandardStream::kOutput);
         return platform::OutputFile::StandardOutput();
     }
     platform::OutputFailure failure;
