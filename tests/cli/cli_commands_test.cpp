@@ -426,7 +426,7 @@ TEST_F(CliTest, EveryCommandReportsAFailedWriteToStandardOutput) {
     qtest::WriteFileBytes(File("b.bin"), "blob");
     const std::string sample = SamplePath("plain.kpf");
     const std::vector<std::string> commands = {
-        "info " + sample, "info --json " + sample, "version " + sample, "extract " + sample,
+        "info " + sample, "info --json " + sample, "version " + sample, "test " + sample, "extract " + sample,
         "extract " + sample + " -", "cat " + sample + " header.xml", "convert h.xml -",
         "pack p.kpf --header h.xml --blob b=b.bin", "--help", "--version", "help pack", "pack --help"};
     for (const std::string& command : commands) {
@@ -434,7 +434,7 @@ TEST_F(CliTest, EveryCommandReportsAFailedWriteToStandardOutput) {
         EXPECT_EQ(status, 1) << command;
         // The conversion reports in its own words.
         EXPECT_THAT(err, HasSubstr(command.rfind("convert", 0) == 0 ? "Can`t write Unicode file: -"
-                                                                    : "No space left on device"))
+                                                                    : "quenzil: cannot write standard output"))
             << command;
     }
 }
