@@ -143,6 +143,11 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
             SetFailure(failure, EISDIR);
             return OutputFile();
         } else if (S_ISREG(st.st_mode)) {
+            // A file the caller may not write is not replaced either.
+            if (access(native.c_str(), W_OK) != 0) {
+                SetFailure(failure, errno);
+                return OutputFile();
+            }
             // A link is resolved so the file it points to is the one replaced.
             char* resolved = realpath(native.c_str(), nullptr);
             if (resolved == nullptr) {

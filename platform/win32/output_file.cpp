@@ -200,6 +200,12 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
             state->buffer.resize(kBufferSize);
             return OutputFile(std::move(state));
         }
+        // A read-only file is not replaced either.
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            CloseHandle(probe);
+            SetFailure(failure, ERROR_ACCESS_DENIED);
+            return OutputFile();
+        }
         // A link is resolved so the file it points to is the one replaced.
         const DWORD attributes = GetFileAttributesW(native.c_str());
         const bool isLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -74,6 +78,21 @@ TEST(OutputFile, RefusesFoldersAndMissingFoldersWithTheSystemsReason) {
         EXPECT_FALSE(failure.Reason().empty());
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(OutputFile, LeavesAReadOnlyFileAlone) {
+    qtest::TempDir dir;
+    const std::string target = dir.File("read-only");
+    qtest::WriteFileBytes(target, "old");
+    fs::permissions(fs::u8path(target), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    platform::OutputFile output = platform::OutputFile::Open(qtest::Widen(target));
+#if !defined(_WIN32)
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+#endif
+    EXPECT_FALSE(output.IsOpen());
+    EXPECT_EQ(qtest::ReadFileBytes(target), "old");
+    fs::permissions(fs::u8path(target), fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST(OutputFile, KnowsWhenItWouldReplaceAGivenFile) {
