@@ -44,7 +44,8 @@ public:
 
     // Opens the output for path by the rules above. Not open (and *failure
     // set when given) for an empty path, a directory, a folder that does not
-    // exist or cannot take a new file, or a target that cannot be opened.
+    // exist or cannot take a new file, a regular file the caller may not
+    // write, or a target that cannot be opened.
     static OutputFile Open(const std::u16string& path, OutputFailure* failure = nullptr);
     // The process's standard output, written straight through and never closed.
     static OutputFile StandardOutput();

@@ -17,7 +17,8 @@ constexpr uint32_t kChunkSize = 4096;
 }  // namespace
 
 void ExtractHeaderInto(const std::u16string& projectPath, const std::u16string& outputName,
-                       const std::function<platform::OutputFile()>& openOutput) {
+                       const std::function<platform::OutputFile()>& openOutput,
+                       platform::OutputFailure* writeFailure) {
     // The archive and the decryptor are released on every way out.
     MZipArchive archive(false);
     if (!archive.Open(projectPath)) {
@@ -51,10 +52,12 @@ void ExtractHeaderInto(const std::u16string& projectPath, const std::u16string& 
         }
         decryptor->Decrypt(buffer.data(), count);
         if (!output.Write(buffer.data(), count)) {
+            if (writeFailure != nullptr) *writeFailure = output.LastFailure();
             throw MSAXError::MFileOpenWrite(outputName);
         }
     } while (count == kChunkSize);
     if (!output.Commit()) {
+        if (writeFailure != nullptr) *writeFailure = output.LastFailure();
         throw MSAXError::MFileOpenWrite(outputName);
     }
 }

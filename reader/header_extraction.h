@@ -14,8 +14,9 @@ namespace quenzil {
 // output is opened for a file that is not a project file). Commits the output
 // at the end; abandons it when anything fails. Throws as
 // MSAXReader::ExtractXMLHeader does; MSAXError::MFileOpenWrite carries
-// outputName.
+// outputName, and the system's reason goes to *writeFailure when given.
 void ExtractHeaderInto(const std::u16string& projectPath, const std::u16string& outputName,
-                       const std::function<platform::OutputFile()>& openOutput);
+                       const std::function<platform::OutputFile()>& openOutput,
+                       platform::OutputFailure* writeFailure = nullptr);
 
 }  // namespace quenzil

@@ -4,6 +4,8 @@
 #include "platform/temp_registry.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +97,30 @@ int CreateTemp(const std::string& target, mode_t mode, std::string* tempPath, in
     return -1;
 }
 
+// Holds back SIGINT, SIGTERM and SIGHUP for this thread until released.
+class InterruptsHeld {
+public:
+    InterruptsHeld() {
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        sigaddset(&interrupts, SIGINT);
+        sigaddset(&interrupts, SIGTERM);
+        sigaddset(&interrupts, SIGHUP);
+        held_ = pthread_sigmask(SIG_BLOCK, &interrupts, &previous_) == 0;
+    }
+    ~InterruptsHeld() { Release(); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+    void Release() {
+        if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        held_ = false;
+    }
+
+private:
+    sigset_t previous_;
+    bool held_ = false;
+};
+
 void SetFailure(OutputFailure* failure, int error) {
     if (failure != nullptr) failure->systemError = error;
 }
@@ -143,6 +169,11 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
             SetFailure(failure, EISDIR);
             return OutputFile();
         } else if (S_ISREG(st.st_mode)) {
+            // A file the caller may not write is not replaced either.
+            if (access(native.c_str(), W_OK) != 0) {
+                SetFailure(failure, errno);
+                return OutputFile();
+            }
             // A link is resolved so the file it points to is the one replaced.
             char* resolved = realpath(native.c_str(), nullptr);
             if (resolved == nullptr) {
@@ -177,6 +208,9 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
 
         int error = 0;
         const mode_t mode = state->targetExisted ? (st.st_mode & 07777) : 0666;
+        // An interrupt between the creation and the registration would leave
+        // the file behind: the interrupts wait until it is registered.
+        InterruptsHeld held;
         // A new file gets 0666 less the umask, as any created file; an
         // existing one's mode is set exactly, after creation, past the umask.
         const int fd = CreateTemp(state->target, state->targetExisted ? 0600 : mode, &state->temp, &error);
@@ -186,6 +220,7 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
         }
         state->fd = fd;
         state->registrySlot = RegisterTempFile(state->temp);
+        held.Release();
         state->replacing = true;
         state->buffer.resize(kBufferSize);
         if (state->targetExisted) {

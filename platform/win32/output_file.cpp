@@ -63,12 +63,18 @@ std::wstring BaseNameOf(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-// The path of the file a handle is open on, links resolved; empty on failure.
+// The path of the file a handle is open on, links resolved; empty on failure
+// or where the system lacks the call (looked up at run time for that reason).
 std::wstring FinalPath(HANDLE handle) {
+    using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    constexpr DWORD kNameNormalized = 0;
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const FARPROC found = kernel != nullptr ? GetProcAddress(kernel, "GetFinalPathNameByHandleW") : nullptr;
+    if (found == nullptr) return {};
+    const auto finalPath = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void (*)()>(found));
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), DWORD(path.size()),
-                                                       FILE_NAME_NORMALIZED);
+        const DWORD length = finalPath(handle, &path[0], DWORD(path.size()), kNameNormalized);
         if (length == 0) return {};
         if (length < path.size()) {
             path.resize(length);
@@ -173,7 +179,7 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
         state->target = native;
     } else {
         const DWORD type = GetFileType(probe);
-        BY_HANDLE_FILE_INFORMATION info;
+        BY_HANDLE_FILE_INFORMATION info{};
         const bool isDisk = type == FILE_TYPE_DISK && GetFileInformationByHandle(probe, &info);
         if (isDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             CloseHandle(probe);
@@ -194,7 +200,16 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
             state->buffer.resize(kBufferSize);
             return OutputFile(std::move(state));
         }
-        state->target = FinalPath(probe);
+        // A read-only file is not replaced either.
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            CloseHandle(probe);
+            SetFailure(failure, ERROR_ACCESS_DENIED);
+            return OutputFile();
+        }
+        // A link is resolved so the file it points to is the one replaced.
+        const DWORD attributes = GetFileAttributesW(native.c_str());
+        const bool isLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        state->target = isLink ? FinalPath(probe) : native;
         state->targetExisted = true;
         state->volume = info.dwVolumeSerialNumber;
         state->indexHigh = info.nFileIndexHigh;

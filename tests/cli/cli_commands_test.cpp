@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sys/wait.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +65,13 @@ TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
         {{"pack", "o.kpf", "--header", "h", "--blob", "a=f", "--blob", "A=g"}, "given twice"},
         {{"pack", "o.kpf", "--header", "h", "--blob", "a b=f"}, "holds white space"},
         {{"pack", "o.kpf", "--header", "h", "--blob", std::string(260, 'n') + "=f"}, "longer than 259"},
+        {{"pack", "o.kpf", "--header", "h", "--blob", "/etc/passwd=f"}, "is unsafe: it is an absolute path"},
+        {{"pack", "o.kpf", "--header", "h", "--blob", "a/../b=f"}, "is unsafe: it has a '..' component"},
+        {{"pack", "o.kpf", "--header", "h", "--blob", "c:\\x=f"}, "is unsafe: it starts with a drive letter"},
+        {{"pack", "o.kpf", "--header", "h", "--blob", "a\\b=f"}, "is unsafe: it holds a backslash"},
+        {{"pack", "o.kpf", "--header", "h", "--blob", "a\x1b=f"}, "is unsafe: it holds a control character"},
+        {{"cat", "f"}, "cat: missing argument"},
+        {{"unpack", "f"}, "unpack: missing argument"},
     };
     for (const UsageCase& c : cases) {
         const CliResult r = Run(c.args);
@@ -74,7 +83,7 @@ TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
 }
 
 TEST_F(CliTest, EveryCommandHasHelpAndTheToolHasAVersion) {
-    for (const char* command : {"version", "extract", "convert", "info", "pack", "test"}) {
+    for (const char* command : {"version", "extract", "convert", "info", "pack", "test", "cat", "unpack"}) {
         const CliResult r = Run({command, "--help"});
         EXPECT_EQ(r.exitStatus, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: quenzil ") + command, 0), 0u) << r.out;
@@ -395,6 +404,11 @@ TEST_F(CliTest, ConvertWritesUtf16AndReportsFailuresOnStderr) {
     EXPECT_EQ(unwritable.err,
               "quenzil: no/dir/out.txt: cannot open for writing: No such file or directory "
               "[ConvertToUnicode: Can`t create Unicode file]\n");
+
+    const CliResult toStdout = Run({"convert", "in.txt", "-", "--codepage", "1252"});
+    EXPECT_EQ(toStdout.exitStatus, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, qtest::ReadFileBytes(File("out.txt")));
+    EXPECT_FALSE(Exists("-"));
 }
 
 TEST_F(CliTest, ConvertSpellsPathsInTheChosenCodePage) {
@@ -555,6 +569,150 @@ TEST_F(CliTest, ConvertAcceptsTheSystemsAnsiCodePages) {
             text.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
         EXPECT_EQ(text, c.text) << c.codePage;
     }
+}
+
+// ---- standard output ----
+
+// Runs a shell command line in the test's folder; returns the exit status and stderr.
+std::pair<int, std::string> Shell(const std::string& workDir, const std::string& line) {
+    const std::string command = "cd '" + workDir + "' && " + line + " 2>.shell-stderr";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, qtest::ReadFileBytes(workDir + "/.shell-stderr")};
+}
+
+TEST_F(CliTest, EveryCommandReportsAFailedWriteToStandardOutput) {
+    qtest::WriteFileBytes(File("h.xml"), "<kor:ProjectFile/>");
+    qtest::WriteFileBytes(File("b.bin"), "blob");
+    const std::string sample = SamplePath("plain.kpf");
+    const std::vector<std::string> commands = {
+        "info " + sample, "info --json " + sample, "version " + sample, "test " + sample, "extract " + sample,
+        "extract " + sample + " -", "cat " + sample + " header.xml", "convert h.xml -",
+        "pack p.kpf --header h.xml --blob b=b.bin", "--help", "--version", "help pack", "pack --help"};
+    for (const std::string& command : commands) {
+        const auto [status, err] = Shell(dir.path().string(), std::string("'") + QUENZIL_CLI_PATH + "' " + command + " >/dev/full");
+        EXPECT_EQ(status, 1) << command;
+        // The conversion reports in its own words.
+        EXPECT_THAT(err, HasSubstr(command.rfind("convert", 0) == 0 ? "Can`t write Unicode file: -"
+                                                                    : "quenzil: cannot write standard output"))
+            << command;
+    }
+}
+
+TEST_F(CliTest, ExtractToStandardOutputLeavesNoCopyAnywhere) {
+    std::filesystem::create_directory(File("tmp"));
+    const auto [status, err] = Shell(dir.path().string(), "TMPDIR=\"$PWD/tmp\" '" + std::string(QUENZIL_CLI_PATH) +
+                                                              "' extract " + SamplePath("level1.kpf") + " - >doc.xml");
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_THAT(qtest::ReadFileBytes(File("doc.xml")), HasSubstr("<Title>Garden shed</Title>"));
+    EXPECT_TRUE(std::filesystem::is_empty(File("tmp")));
+}
+
+// ---- pack: names in the document ----
+
+TEST_F(CliTest, PackEscapesBlobNamesInTheDocument) {
+    qtest::WriteFileBytes(File("h.xml"), "<kor:ProjectFile><P>{{blob:R&D<1>}}</P></kor:ProjectFile>");
+    qtest::WriteFileBytes(File("rd.bin"), "bytes");
+    const CliResult r = Run({"pack", "out.kpf", "--header", "h.xml", "--blob", "R&D<1>=rd.bin"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "0 5 R&D<1>\n");
+    EXPECT_EQ(Run({"extract", "out.kpf"}).out, "<kor:ProjectFile><P>0 5 R&amp;D&lt;1&gt;</P></kor:ProjectFile>");
+    // The reader sees the name as given: the value names an existing entry.
+    EXPECT_THAT(Run({"info", "out.kpf"}).out, HasSubstr("blob values: 1\n"));
+    EXPECT_EQ(Run({"cat", "out.kpf", "R&D<1>"}).out, "bytes");
+}
+
+// ---- cat and unpack ----
+
+// A level-1 project file with a stored and a deflated blob.
+void WriteBlobProject(const std::string& path) {
+    qwriter::ProjectFileOptions options;
+    options.level = 1;
+    options.key = 77;
+    options.extraEntries = {{"stored.bin", "stored bytes", eSAXCompressionNone},
+                            {"dir/deflated.bin", std::string(3000, 'd'), eSAXCompressionDefault}};
+    WriteProject(path, "<kor:ProjectFile><Version><Major>4</Major></Version></kor:ProjectFile>", options);
+}
+
+TEST_F(CliTest, CatWritesTheBytesOfAnEntryAndChecksThem) {
+    WriteBlobProject(File("p.kpf"));
+    struct Case {
+        std::string entry;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"stored.bin", 0, "stored bytes"},
+        {"STORED.BIN", 0, "stored bytes"},
+        {"dir/deflated.bin", 0, std::string(3000, 'd')},
+        {"blob_0000", 0, std::string("\x01\0\0\0\x4d\0\0\0", 8)},
+        {"missing", 1, ""},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = Run({"cat", "p.kpf", c.entry});
+        EXPECT_EQ(r.exitStatus, c.status) << c.entry << r.err;
+        EXPECT_EQ(r.out, c.out) << c.entry;
+    }
+    // "header.xml" stays enciphered: it is not what extract gives.
+    EXPECT_NE(Run({"cat", "p.kpf", "header.xml"}).out, Run({"extract", "p.kpf"}).out);
+
+    // One changed byte of a stored entry fails its CRC check.
+    std::string bytes = qtest::ReadFileBytes(File("p.kpf"));
+    bytes[bytes.find("stored bytes")] = 'S';
+    qtest::WriteFileBytes(File("bad.kpf"), bytes);
+    const CliResult bad = Run({"cat", "bad.kpf", "stored.bin"});
+    EXPECT_EQ(bad.exitStatus, 1);
+    EXPECT_THAT(bad.err, HasSubstr("'stored.bin'"));
+}
+
+TEST_F(CliTest, UnpackWritesSoundEntriesAndNothingOutsideItsFolder) {
+    const std::string outside = File("outside");
+    std::filesystem::create_directory(outside);
+    std::filesystem::create_directory(File("u"));
+    std::filesystem::create_directory_symlink("../outside", File("u/link"));
+    {
+        MZipArchive archive;
+        ASSERT_TRUE(archive.Create(qtest::Widen(File("hostile.kpf"))));
+        const std::vector<std::pair<std::string, std::string>> entries = {
+            {"header.xml", "<kor:ProjectFile/>"},
+            {outside + "/absolute", "x"},
+            {"../escaped", "x"},
+            {"a/../../escaped2", "x"},
+            {"c:drive", "x"},
+            {"back\\slash", "x"},
+            {"ctl\x1b[2J", "x"},
+            {"link/through", "x"},
+            {"ok/inner.bin", "inner"},
+            {"good.bin", "good"},
+            {"folder/", ""},
+        };
+        for (const auto& [name, data] : entries) {
+            MZipFile entry = archive.OpenNewFile(name, eSAXCompressionDefault);
+            archive.WriteFile(entry, data.data(), uint32_t(data.size()));
+            archive.CloseNewFile(entry);
+        }
+        ASSERT_TRUE(archive.Close());
+    }
+    const CliResult r = Run({"unpack", "hostile.kpf", "u"});
+    EXPECT_EQ(r.exitStatus, 1);
+    for (const char* named : {"absolute", "'../escaped'", "escaped2", "c:drive", "back\\x5cslash", "ctl\\x1b[2J",
+                              "link/through"})
+        EXPECT_THAT(r.err, HasSubstr(named));
+    EXPECT_EQ(qtest::ReadFileBytes(File("u/header.xml")), "<kor:ProjectFile/>");
+    EXPECT_EQ(qtest::ReadFileBytes(File("u/ok/inner.bin")), "inner");
+    EXPECT_EQ(qtest::ReadFileBytes(File("u/good.bin")), "good");
+    EXPECT_TRUE(std::filesystem::is_directory(File("u/folder")));
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    std::set<std::string> top;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) top.insert(entry.path().filename().string());
+    EXPECT_EQ(top, (std::set<std::string>{".cli-stderr", ".cli-stdout", "hostile.kpf", "outside", "u"}));
+
+    // A level-1 file: the document deciphered, the blobs as bytes, a new folder made.
+    WriteBlobProject(File("p.kpf"));
+    const CliResult sound = Run({"unpack", "p.kpf", "new/folder"});
+    EXPECT_EQ(sound.exitStatus, 0) << sound.err;
+    EXPECT_EQ(qtest::ReadFileBytes(File("new/folder/header.xml")), Run({"extract", "p.kpf"}).out);
+    EXPECT_EQ(qtest::ReadFileBytes(File("new/folder/stored.bin")), "stored bytes");
+    EXPECT_EQ(qtest::ReadFileBytes(File("new/folder/dir/deflated.bin")), std::string(3000, 'd'));
 }
 
 // ---- test ----

@@ -1,12 +1,15 @@
 // The tool's own building blocks: error descriptions, argument parsing, the
-// progress line and JSON quoting.
+// progress line, JSON quoting, the placeholder stream of `pack` and the rule
+// for safe entry names.
 #include "errors/sax_error.h"
 #include "errors/zip_archive_error.h"
 #include "tools/cli/args.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/json_writer.h"
+#include "tools/cli/placeholder_stream.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/text.h"
+#include "tools/writer/entry_name_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +198,71 @@ TEST(CliJson, QuotesEscapeQuotesBackslashesAndControlCharacters) {
     json.Integer("n", -3);
     json.End();
     EXPECT_EQ(json.Text(), "{\n  \"list\": [],\n  \"n\": -3\n}\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Feeds text cut into pieces of every size from 1 to the whole.
+std::string Substitute(const std::string& text, size_t piece) {
+    qcli::PlaceholderStream stream([](const std::string& name) {
+        if (name == "a" || name == "long{name") return "<" + name + ">";
+        throw qcli::InputError{"unknown " + name};
+    });
+    std::string out;
+    for (size_t at = 0; at < text.size(); at += piece) stream.Feed(text.substr(at, piece), &out);
+    stream.Finish(&out);
+    return out;
+}
+
+TEST(CliPlaceholderStream, ReplacesPlaceholdersWhereverTheBlocksAreCut) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"x{{blob:a}}y{{blob:a}}", "x<a>y<a>"},
+        {"{{blob:long{name}}", "<long{name>"},
+        {"{{{blob:a}}}", "{<a>}"},
+        {"{{blob:a}", "{{blob:a}"},            // never closed: text
+        {"{{blo", "{{blo"},
+        {"}}{{blob:a}}{{", "}}<a>{{"},
+        {"no placeholders at all", "no placeholders at all"},
+    };
+    for (const Case& c : cases)
+        for (size_t piece = 1; piece <= c.text.size(); ++piece)
+            EXPECT_EQ(Substitute(c.text, piece), c.expected) << c.text << " in pieces of " << piece;
+}
+
+TEST(CliPlaceholderStream, UnknownAndEndlessPlaceholdersFail) {
+    EXPECT_THROW(Substitute("<{{blob:b}}>", 3), qcli::InputError);
+    // A placeholder still open after its longest name cannot be held forever.
+    const std::string endless = "{{blob:" + std::string(qcli::PlaceholderStream::kMaxNameBytes + 1, 'n');
+    EXPECT_THROW(Substitute(endless + "}}", 1000), qcli::InputError);
+}
+
+TEST(EntryNameRules, RefuseNamesThatLeadOutsideAFolder) {
+    for (const char* safe : {"a", "blob_1", "dir/file.bin", "a..b", "..a/b..", "./a", "R&D", "caf\xc3\xa9"})
+        EXPECT_EQ(qwriter::UnsafeEntryNameReason(safe), "") << safe;
+    const std::pair<std::string, const char*> unsafe[] = {
+        {"", "empty"},
+        {"/etc/passwd", "absolute"},
+        {"c:x", "drive letter"},
+        {"Z:/x", "drive letter"},
+        {"a\\b", "backslash"},
+        {"..", "'..'"},
+        {"a/../b", "'..'"},
+        {"a/..", "'..'"},
+        {"a//b", "empty path component"},
+        {"a/", "empty path component"},
+        {std::string("a\0b", 3), "control"},
+        {"a\x1b[2J", "control"},
+        {"line\nbreak", "control"},
+        {"del\x7f", "control"},
+    };
+    for (const auto& [name, reason] : unsafe)
+        EXPECT_NE(qwriter::UnsafeEntryNameReason(name).find(reason), std::string::npos) << name;
 }
 
 }  // namespace

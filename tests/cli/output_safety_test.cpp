@@ -165,6 +165,8 @@ protected:
         const pid_t pid = fork();
         if (pid == 0) {
             umask(022);
+            // A test run from a background job inherits ignored interrupts.
+            for (int interrupt : signals) ::signal(interrupt, SIG_DFL);
             if (failure == Failure::kWriteError) {
                 ::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit{4096, 4096};

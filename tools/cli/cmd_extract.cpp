@@ -1,4 +1,5 @@
 // quenzil extract: the deciphered "header.xml" of a project file.
+#include "errors/sax_error.h"
 #include "reader/header_extraction.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
@@ -23,7 +24,13 @@ int ExtractOf(const ParsedArgs& args) {
     // The output is opened only once the document has been found, and a file
     // is replaced only once the whole document has been written. Standard
     // output gets the document as it is read, with no copy in between.
-    quenzil::ExtractHeaderInto(project, WidenArg(target), [&] { return OpenOutputArg(target); });
+    platform::OutputFailure failure;
+    try {
+        quenzil::ExtractHeaderInto(project, WidenArg(target), [&] { return OpenOutputArg(target); }, &failure);
+    } catch (const MSAXError::MFileOpenWrite&) {
+        if (failure.systemError == 0) throw;
+        throw CannotWrite(target, failure);
+    }
     return kExitOk;
 }
 

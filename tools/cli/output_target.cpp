@@ -4,14 +4,10 @@
 #include "tools/cli/text.h"
 
 namespace qcli {
-namespace {
-
 InputError CannotWrite(const std::string& arg, const platform::OutputFailure& failure) {
     const std::string reason = failure.Reason();
     return InputError{"cannot write" + (reason.empty() ? "" : ": " + reason), arg == "-" ? "standard output" : arg};
 }
-
-}  // namespace
 
 platform::OutputFile OpenOutputArg(const std::string& arg) {
     if (arg == "-") {

@@ -17,6 +17,9 @@ platform::OutputFile OpenOutputArg(const std::string& arg);
 // Commits output; throws InputError "ARG: cannot write: REASON" on failure.
 void CommitOutput(platform::OutputFile& output, const std::string& arg);
 
+// The InputError "cannot write 'ARG': REASON" ("standard output" for "-").
+InputError CannotWrite(const std::string& arg, const platform::OutputFailure& failure);
+
 // The InputError for a failed write to the output arg names.
 InputError WriteError(const platform::OutputFile& output, const std::string& arg);
 

@@ -1,6 +1,6 @@
 #include "tools/writer/project_writer.h"
 
-#include "tools/writer/encipher.h"
+#include "tools/writer/header_entry_writer.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -8,8 +8,7 @@
 namespace qwriter {
 namespace {
 
-constexpr size_t kCipherChunk = 4096;          // the reader deciphers in these chunks
-constexpr size_t kWritePiece = 256 * kCipherChunk;
+constexpr size_t kWritePiece = 1 << 20;
 
 void WriteAll(MZipArchive& archive, MZipFile& file, std::string_view bytes) {
     for (size_t at = 0; at < bytes.size(); at += kWritePiece) {
@@ -29,20 +28,9 @@ void WriteEntry(MZipArchive& archive, const std::string& name, std::string_view 
 // is given.
 void WriteHeader(MZipArchive& archive, std::string_view xml, ESAXCompressionLevel level,
                  const std::optional<uint32_t>& key) {
-    MZipFile file = archive.OpenNewFile("header.xml", level);
-    if (!key) {
-        WriteAll(archive, file, xml);
-    } else {
-        std::string piece;
-        for (size_t at = 0; at < xml.size(); at += kWritePiece) {
-            piece.assign(xml.substr(at, kWritePiece));
-            for (size_t chunk = 0; chunk < piece.size(); chunk += kCipherChunk)
-                EncipherBuffer(reinterpret_cast<uint8_t*>(piece.data()) + chunk,
-                               std::min(kCipherChunk, piece.size() - chunk), *key);
-            archive.WriteFile(file, piece.data(), uint32_t(piece.size()));
-        }
-    }
-    archive.CloseNewFile(file);
+    HeaderEntryWriter header(archive, level, key);
+    header.Write(xml);
+    header.Finish();
 }
 
 }  // namespace

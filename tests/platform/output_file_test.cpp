@@ -1,0 +1,110 @@
+// The output layer by itself, on both backends: what a target holds after a
+// commit, an abandon and a refused open, and that no temporary file stays.
+#include "platform/output_file.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().u8string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(OutputFile, ReplacesATargetOnlyOnCommit) {
+    struct Case {
+        const char* label;
+        bool existed;
+        bool commit;
+        const char* expected;  // null: the target does not exist afterwards
+    };
+    const Case cases[] = {
+        {"new, committed", false, true, "new bytes"},
+        {"new, abandoned", false, false, nullptr},
+        {"existing, committed", true, true, "new bytes"},
+        {"existing, abandoned", true, false, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        qtest::TempDir dir;
+        const std::string target = dir.File("caf\xC3\xA9.out");
+        if (c.existed) qtest::WriteFileBytes(target, "old");
+        {
+            platform::OutputFile output = platform::OutputFile::Open(qtest::Widen(target));
+            ASSERT_TRUE(output.IsOpen());
+            EXPECT_TRUE(output.IsReplacing());
+            EXPECT_TRUE(output.CanSeek());
+            EXPECT_TRUE(output.Write("new XXXXX", 9));
+            EXPECT_TRUE(output.SeekTo(4));
+            EXPECT_TRUE(output.Write("bytes", 5));
+            EXPECT_EQ(output.Position(), 9u);
+            // Nothing reaches the target before the commit.
+            EXPECT_EQ(fs::exists(fs::u8path(target)), c.existed);
+            if (c.commit) {
+                EXPECT_TRUE(output.Commit());
+            }
+        }
+        if (c.expected != nullptr) {
+            EXPECT_EQ(qtest::ReadFileBytes(target), c.expected);
+            EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"caf\xC3\xA9.out"});
+        } else {
+            EXPECT_TRUE(fs::is_empty(dir.path()));
+        }
+    }
+}
+
+TEST(OutputFile, RefusesFoldersAndMissingFoldersWithTheSystemsReason) {
+    qtest::TempDir dir;
+    for (const std::string& path : {dir.path().u8string(), dir.File("no/such/folder/out"), std::string()}) {
+        SCOPED_TRACE(path);
+        platform::OutputFailure failure;
+        const platform::OutputFile output = platform::OutputFile::Open(qtest::Widen(path), &failure);
+        EXPECT_FALSE(output.IsOpen());
+        EXPECT_NE(failure.systemError, 0);
+        EXPECT_FALSE(failure.Reason().empty());
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(OutputFile, LeavesAReadOnlyFileAlone) {
+    qtest::TempDir dir;
+    const std::string target = dir.File("read-only");
+    qtest::WriteFileBytes(target, "old");
+    fs::permissions(fs::u8path(target), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    platform::OutputFile output = platform::OutputFile::Open(qtest::Widen(target));
+#if !defined(_WIN32)
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+#endif
+    EXPECT_FALSE(output.IsOpen());
+    EXPECT_EQ(qtest::ReadFileBytes(target), "old");
+    fs::permissions(fs::u8path(target), fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST(OutputFile, KnowsWhenItWouldReplaceAGivenFile) {
+    qtest::TempDir dir;
+    qtest::WriteFileBytes(dir.File("a"), "a");
+    qtest::WriteFileBytes(dir.File("b"), "b");
+    const platform::OutputFile output = platform::OutputFile::Open(dir.WideFile("a"));
+    EXPECT_TRUE(output.IsSameFileAs(dir.WideFile("a")));
+    EXPECT_FALSE(output.IsSameFileAs(dir.WideFile("b")));
+    EXPECT_FALSE(output.IsSameFileAs(dir.WideFile("missing")));
+    const platform::OutputFile fresh = platform::OutputFile::Open(dir.WideFile("new"));
+    EXPECT_FALSE(fresh.IsSameFileAs(dir.WideFile("new")));
+}
+
+}  // namespace
