@@ -4,17 +4,13 @@
 #include "crypt/decryptor.h"
 #include "crypt/decryptor_factory.h"
 #include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
+#include "reader/header_stream.h"
 #include "reader/sax_reader.h"
 
 #include <memory>
 #include <vector>
 
 namespace quenzil {
-
-namespace {
-constexpr uint32_t kChunkSize = 4096;
-}  // namespace
 
 void ExtractHeaderInto(const std::u16string& projectPath, const std::u16string& outputName,
                        const std::function<platform::OutputFile()>& openOutput,
@@ -25,12 +21,8 @@ void ExtractHeaderInto(const std::u16string& projectPath, const std::u16string& 
         throw MSAXError::MFileOpenRead(projectPath);
     }
     const std::unique_ptr<ISAXDecryptor> decryptor = LoadDecryptor(archive);
-    MZipFile entry;
-    try {
-        entry = archive.OpenFile("header.xml");
-    } catch (const MZipArchiveError::MFileNotFound&) {
-        throw MSAXError::MNotAKorProjectFile();
-    }
+    MHeaderStream header;
+    header.Open(archive, *decryptor);
 
     // Writing into the project file itself would destroy the document while
     // it is read (also through a hard or symbolic link).
@@ -41,21 +33,18 @@ void ExtractHeaderInto(const std::u16string& projectPath, const std::u16string& 
 
     // Until the commit, a read error leaves the output's target as it was:
     // the output is abandoned with this scope.
-    std::vector<char> buffer(kChunkSize);
+    std::vector<char> buffer(kHeaderChunkSize);
     uint32_t count = 0;
     do {
-        const int got = archive.ReadFile(entry, buffer.data(), kChunkSize);
-        count = got > 0 ? static_cast<uint32_t>(got) : 0;
-        if (count > kChunkSize) count = kChunkSize;
+        count = header.ReadChunk(buffer.data());
         if (count == 0) {
             break;
         }
-        decryptor->Decrypt(buffer.data(), count);
         if (!output.Write(buffer.data(), count)) {
             if (writeFailure != nullptr) *writeFailure = output.LastFailure();
             throw MSAXError::MFileOpenWrite(outputName);
         }
-    } while (count == kChunkSize);
+    } while (count == kHeaderChunkSize);
     if (!output.Commit()) {
         if (writeFailure != nullptr) *writeFailure = output.LastFailure();
         throw MSAXError::MFileOpenWrite(outputName);

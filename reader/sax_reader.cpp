@@ -9,19 +9,13 @@
 #include "platform/diagnostics.h"
 #include "platform/file_io.h"
 #include "platform/temp_directory.h"
+#include "reader/header_stream.h"
 #include "reader/parse_timing.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 namespace {
-
-// "header.xml" is read, deciphered and parsed in chunks of this size; the
-// decryptor relies on every chunk but the last being this long.
-constexpr uint32_t kChunkSize = 4096;
-
-const char* const kHeaderEntry = "header.xml";
 
 // Clears a flag when the scope ends, however it ends.
 class MFlagScope {
@@ -79,7 +73,8 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
     _blobStore = std::make_unique<MSAXBlobArchive>(path);
 
     MZipArchive headerArchive(false);
-    MZipFile headerEntry;
+    quenzil::MHeaderStream header;
+    MZipFile& headerEntry = header.Entry();
     if (!headerArchive.Open(path)) {
         _blobStore.reset();
         throw MSAXError::MFileOpenRead(path);
@@ -91,11 +86,7 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
         _descriptorArchive.Open(path);
         _decryptor = LoadDecryptor(_descriptorArchive);
         _encryptionLevel = _decryptor->GetEncryptionLevel();
-        try {
-            headerEntry = headerArchive.OpenFile(kHeaderEntry);
-        } catch (const MZipArchiveError::MFileNotFound&) {
-            throw MSAXError::MNotAKorProjectFile();
-        }
+        header.Open(headerArchive, *_decryptor);
         _CreateParser();
     } catch (...) {
         _StopParsing(headerArchive, headerEntry);
@@ -114,16 +105,12 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
         // place there and parsed, so its bytes are never copied.
         uint32_t count = 0;
         do {
-            char* const buffer = _GetParseBuffer(static_cast<int>(kChunkSize));
-            const int got = headerArchive.ReadFile(headerEntry, buffer, kChunkSize);
-            count = got > 0 ? std::min(static_cast<uint32_t>(got), kChunkSize) : 0;
-            timing.TakeDecompressing();
-            _decryptor->Decrypt(buffer, count);
-            timing.TakeDecrypting();
-            _ParseInPlace(static_cast<int>(count), count < kChunkSize);
+            char* const buffer = _GetParseBuffer(static_cast<int>(quenzil::kHeaderChunkSize));
+            count = header.ReadChunk(buffer, &timing);
+            _ParseInPlace(static_cast<int>(count), count < quenzil::kHeaderChunkSize);
             timing.TakeParsing();
             _OnReadBlock();
-        } while (count == kChunkSize);
+        } while (count == quenzil::kHeaderChunkSize);
         platform::OutputDebugText(timing.Report());
     } catch (const MZipArchiveError::MDeflate& error) {
         _StopParsing(headerArchive, headerEntry);

@@ -3,6 +3,7 @@
 #include "exports/version_extractor.h"
 #include "platform/code_page.h"
 #include "platform/diagnostics.h"
+#include "reader/header_stream.h"
 #include "reader/sax_reader.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/container_listing.h"
@@ -18,8 +19,6 @@
 
 namespace qcli {
 namespace {
-
-constexpr uint64_t kReadBlockSize = 4096;  // the reader's chunk of "header.xml"
 
 std::string UpperAscii(std::string_view name) {
     std::string upper(name);
@@ -90,7 +89,7 @@ public:
 
 protected:
     void _OnReadBlock() override {
-        done_ += kReadBlockSize;
+        done_ += quenzil::kHeaderChunkSize;
         progress_.Update(done_, size_);
     }
 
@@ -263,7 +262,7 @@ int InfoOf(const ParsedArgs& args) {
     const std::u16string path = WidenArg(report.file);
     report.listing = ListContainer(path);
 
-    const EntryListing* document = FindEntry(report.listing, "header.xml");
+    const EntryListing* document = FindEntry(report.listing, quenzil::kHeaderEntryName);
     ProgressLine progress("info " + ShownArg(report.file));
     ProgressReader reader(progress, document != nullptr ? document->size : 0);
     // Ids are only counted, never looked up.

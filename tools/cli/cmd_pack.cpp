@@ -1,6 +1,7 @@
 // quenzil pack: writes a project file from a header document and blob files.
 #include "archive/blob_value.h"
 #include "platform/file_problem.h"
+#include "reader/header_stream.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/header_check.h"
@@ -53,7 +54,7 @@ BlobArg ParseBlobArg(const std::string& text, const std::vector<BlobArg>& earlie
         throw UsageError{"blob name '" + blob.name + "' is longer than " +
                          std::to_string(kBlobValueMaxNameLength) + " characters"};
     const std::string lower = AsciiLower(blob.name);
-    if (lower == "header.xml" || lower == "blob_0000")
+    if (lower == quenzil::kHeaderEntryName || lower == "blob_0000")
         throw UsageError{"blob name '" + blob.name + "' is reserved"};
     for (const BlobArg& other : earlier)
         if (AsciiLower(other.name) == lower)
@@ -231,7 +232,7 @@ private:
         std::vector<char> block(kReadBlock);
         std::string text;
         for (;;) {
-            progress_.Update(done_, plan_.totalBytes, "header.xml");
+            progress_.Update(done_, plan_.totalBytes, quenzil::kHeaderEntryName);
             const size_t got = ReadSome(plan_.header, plan_.headerPath, block.data(), block.size());
             text.clear();
             if (got == 0) {

@@ -1,5 +1,6 @@
 // quenzil unpack: every entry of a project file written below a folder.
 #include "reader/header_extraction.h"
+#include "reader/header_stream.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/entry_copy.h"
 #include "tools/cli/error_report.h"
@@ -33,12 +34,11 @@ std::string Printable(const std::string& name) {
 }
 
 bool IsHeaderName(const std::string& name) {
-    static const char kHeader[] = "header.xml";
-    if (name.size() != sizeof kHeader - 1) return false;
+    if (name.size() != sizeof quenzil::kHeaderEntryName - 1) return false;
     for (size_t i = 0; i < name.size(); ++i) {
         char c = name[i];
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != kHeader[i]) return false;
+        if (c != quenzil::kHeaderEntryName[i]) return false;
     }
     return true;
 }

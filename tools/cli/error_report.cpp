@@ -6,6 +6,7 @@
 #include "exports/error_text.h"
 #include "platform/code_page.h"
 #include "platform/file_problem.h"
+#include "reader/header_stream.h"
 #include "reader/sax_reader.h"
 #include "tools/cli/args.h"
 #include "tools/cli/container_listing.h"
@@ -40,7 +41,7 @@ std::string NotProjectWords(const std::u16string& path) {
     try {
         const ContainerListing listing = ListContainer(path);
         bool hasHeader = false;
-        for (const EntryListing& entry : listing.entries) hasHeader = hasHeader || entry.name == "header.xml";
+        for (const EntryListing& entry : listing.entries) hasHeader = hasHeader || entry.name == quenzil::kHeaderEntryName;
         if (!hasHeader) return "not a project file: the zip container holds no \"header.xml\"";
     } catch (...) {
         return "not a project file";

@@ -5,6 +5,7 @@
 #include "errors/sax_error.h"
 #include "errors/zip_archive_error.h"
 #include "platform/code_page.h"
+#include "reader/header_stream.h"
 #include "reader/sax_reader.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/text.h"
@@ -157,7 +158,7 @@ IntegrityResult CheckProjectFile(const std::string& path) {
         } catch (const MZipArchiveError::MGeneric& e) {
             result.entry = Utf8(e.name);
         } catch (const MSAXError::MDeflate&) {
-            result.entry = "header.xml";  // the reader's own read failed
+            result.entry = quenzil::kHeaderEntryName;  // the reader's own read failed
         } catch (...) {
         }
     }

@@ -1,5 +1,6 @@
 #include "tools/writer/header_entry_writer.h"
 
+#include "reader/header_stream.h"
 #include "tools/writer/encipher.h"
 
 #include <algorithm>
@@ -7,14 +8,14 @@
 namespace qwriter {
 namespace {
 
-constexpr size_t kCipherChunk = 4096;               // the reader deciphers in these chunks
-constexpr size_t kPiece = 256 * kCipherChunk;       // handed to the container at once
+constexpr size_t kCipherChunk = quenzil::kHeaderChunkSize;  // the reader deciphers in these chunks
+constexpr size_t kPiece = 256 * kCipherChunk;               // handed to the container at once
 
 }  // namespace
 
 HeaderEntryWriter::HeaderEntryWriter(MZipArchive& archive, ESAXCompressionLevel level,
                                      std::optional<uint32_t> key)
-    : archive_(archive), file_(archive.OpenNewFile("header.xml", level)), key_(key) {
+    : archive_(archive), file_(archive.OpenNewFile(quenzil::kHeaderEntryName, level)), key_(key) {
     pending_.reserve(kPiece);
 }
 

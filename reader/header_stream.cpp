@@ -1,0 +1,42 @@
+// Opening the document entry and reading it in deciphered chunks.
+#include "reader/header_stream.h"
+
+#include "crypt/decryptor.h"
+#include "errors/sax_error.h"
+#include "errors/zip_archive_error.h"
+#include "reader/parse_timing.h"
+
+#include <algorithm>
+
+namespace quenzil {
+
+MHeaderStream::~MHeaderStream() {
+    if (_archive != nullptr && _entry.handle != nullptr) {
+        _archive->CloseFile(_entry);
+    }
+}
+
+void MHeaderStream::Open(MZipArchive& archive, const ISAXDecryptor& decryptor) {
+    try {
+        _entry = archive.OpenFile(kHeaderEntryName);
+    } catch (const MZipArchiveError::MFileNotFound&) {
+        throw MSAXError::MNotAKorProjectFile();
+    }
+    _archive = &archive;
+    _decryptor = &decryptor;
+}
+
+uint32_t MHeaderStream::ReadChunk(char* buffer, qreader::MParseTiming* timing) {
+    const int got = _archive->ReadFile(_entry, buffer, kHeaderChunkSize);
+    const uint32_t count = got > 0 ? std::min(static_cast<uint32_t>(got), kHeaderChunkSize) : 0;
+    if (timing != nullptr) {
+        timing->TakeDecompressing();
+    }
+    _decryptor->Decrypt(buffer, count);
+    if (timing != nullptr) {
+        timing->TakeDecrypting();
+    }
+    return count;
+}
+
+}  // namespace quenzil
