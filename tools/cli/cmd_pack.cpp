@@ -132,7 +132,7 @@ int Pack(const ParsedArgs& args) {
     const std::string header = SubstitutePlaceholders(headerTemplate, blobs, placements);
     if (!args.Has("no-check")) CheckHeaderDocument(header, args.Value("header"));
 
-    ProgressLine progress("pack " + output);
+    ProgressLine progress("pack " + ShownArg(output));
     qwriter::ProjectFileOptions options;
     options.level = level;
     options.key = key;
@@ -143,7 +143,7 @@ int Pack(const ParsedArgs& args) {
         for (const qwriter::BlobEntry& entry : entries) {
             qwriter::WriteBlobEntries(archive, {entry});
             done += entry.values[0].size();
-            progress.Update(done, totalBytes, entry.name);
+            progress.Update(done, totalBytes, ShownArg(entry.name));
         }
     };
 
