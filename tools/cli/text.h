@@ -3,6 +3,7 @@
 // code page (UTF-8 unless changed), output is written as UTF-8.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,17 @@ std::string Utf8(std::u16string_view text);
 // A command-line argument (path or name) as UTF-16, read in the ANSI code page.
 std::u16string WidenArg(std::string_view arg);
 
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a file named by a command-line argument for reading. Throws
+// InputError "cannot open 'PATH' for reading" when it cannot.
+InputFile OpenInputFile(const std::string& path);
+
+// Reads up to size bytes; throws InputError "cannot read 'PATH'" on an error.
+size_t ReadSome(const InputFile& file, const std::string& path, char* buffer, size_t size);
 // A name that comes from a file or the command line (a path, an entry name),
 // in UTF-8, made safe to print on a terminal line: control characters (C0,
 // DEL, C1) become \n, \r, \t or \xHH / \u00HH, so no name can move the

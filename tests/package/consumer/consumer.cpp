@@ -22,6 +22,9 @@
 #include "reader/sax_reader.h"
 #include "sibling/korsax_info.h"
 #include "xml/tag_stack.h"
+
+// The CMake consumer asks for C++14 only; the package's target must raise it.
+static_assert(__cplusplus >= 201703L, "the Quenzil package did not bring C++17 along");
 #include "xml/xml_expat.h"
 
 #include <cstdint>
