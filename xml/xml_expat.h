@@ -146,8 +146,14 @@ protected:
     // The skip depth that means nothing is skipped (a derived class may set
     // both to 1 so that the root's children are always handled).
     int32_t _noSkipDepth = 0;
+    // The position and reason of the last MSAXError::MParse; cleared by
+    // _CreateParser (a derived class that fails before it clears _failed).
+    bool _failed = false;
+    MParseFailure _failure;
 
 private:
+    // Records the parser's current position and reason for GetParseFailure.
+    void _RecordParseFailure(const char* reason);
     // One self-contained parse: releases what an earlier parse left, creates
     // the parser, runs feed, and releases parser and file on every way out; a
     // MSAXError::MStopParsing leaving feed gets tag = innermost open element.
@@ -163,11 +169,4 @@ private:
     std::exception_ptr _callbackError;
     // Bytes the parser holds, kept within xml::kMaxParserMemory.
     std::size_t _parserMemory = 0;
-    // The position and reason of the last MSAXError::MParse; cleared by
-    // _CreateParser.
-    bool _failed = false;
-    MParseFailure _failure;
-
-    // Records the parser's current position and reason for GetParseFailure.
-    void _RecordParseFailure(const char* reason);
 };

@@ -227,11 +227,8 @@ TEST_F(CliTest, BrokenFilesAreReportedInOneLineThatSaysWhatIsWrong) {
 TEST_F(CliTest, UnwritableOutputsSayWhy) {
     std::filesystem::create_directory(File("outdir"));
     const FailureCase cases[] = {
-        {nullptr, "no/such/dir/out.xml",
-         "quenzil: no/such/dir/out.xml: cannot open for writing: No such file or directory "
-         "[MSAXError::MFileOpenWrite (526)]"},
-        {nullptr, "outdir",
-         "quenzil: outdir: cannot open for writing: Is a directory [MSAXError::MFileOpenWrite (526)]"},
+        {nullptr, "no/such/dir/out.xml", "quenzil: no/such/dir/out.xml: cannot write: No such file or directory"},
+        {nullptr, "outdir", "quenzil: outdir: cannot write: Is a directory"},
     };
     for (const FailureCase& c : cases) {
         const CliResult r = Run({"extract", SamplePath("plain.kpf"), c.command});
@@ -626,8 +623,8 @@ TEST_F(CliTest, TestPrintsOneLinePerFileInOrderAndExits1OnAnyProblem) {
                              ": element <b>: blob value \"3 4 DATA_1\" lies outside entry \"data_1\" of 5 bytes\n" +
                              File(kDamaged.name) + ": entry \"header.xml\": damaged data (code -3)\n" +
                              File(kNotZip.name) +
-                             ": MSAXError::MFileOpenRead (525): Failed to open file for reading" + File(kNotZip.name) +
-                             "\n" + samples[1] + ": OK\n")
+                             ": not a project file: not a zip container [MSAXError::MFileOpenRead (525)]\n" +
+                             samples[1] + ": OK\n")
             << jobs;
     }
 

@@ -32,11 +32,6 @@ int Extract(const ParsedArgs& args) {
     return RunReported("extract", args.positional[0], [&] { return ExtractOf(args); });
 }
 
-int Extract(const ParsedArgs& args) {
-    RequirePositional(args, 1, 2);
-    return RunReported("extract", args.positional[0], [&] { return ExtractOf(args); });
-}
-
 }  // namespace
 
 const Command& ExtractCommand() {

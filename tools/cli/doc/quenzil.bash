@@ -20,7 +20,7 @@ _quenzil() {
         convert) options="--codepage" ;;
         info) options="--json --timing" ;;
         pack) options="--header --level --key --alt-signatures --blob --quiet --no-check" ;;
-        test) options="--json -j" ;;
+        test) options="--json -j --jobs" ;;
         cat) options="" ;;
         unpack) options="" ;;
         help)
@@ -37,7 +37,7 @@ _quenzil() {
             COMPREPLY=($(compgen -W "1250 1251 1252 1253 1254 1255 1256 1257 1258 874 932 936 949 950 20127 28591 54936 65001" -- "$cur"))
             return
             ;;
-        --key | -j)
+        --key | -j | --jobs)
             return
             ;;
     esac
