@@ -513,6 +513,22 @@ TEST_F(CliTest, NamesAreShownWithControlCharactersEscaped) {
               "quenzil: gone\\x1b]0;title\\x07: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n");
 }
 
+// cat and unpack report in the same form as the other commands.
+TEST_F(CliTest, CatAndUnpackReportInTheCommonForm) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"cat", "missing.kpf", "notes"},
+         "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
+        {{"cat", SamplePath("plain.kpf"), "no\x1bpe"}, "quenzil: " + SamplePath("plain.kpf") + ": no entry 'no\\x1bpe'\n"},
+        {{"unpack", "missing.kpf", "out"},
+         "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
+    };
+    for (const auto& [args, line] : cases) {
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.exitStatus, 1) << args[0];
+        EXPECT_EQ(r.err, line) << args[0];
+    }
+}
+
 TEST_F(CliTest, InfoSaysOneEntry) {
     WriteProject(File("one.kpf"), "<kor:ProjectFile/>");
     EXPECT_THAT(Run({"info", "one.kpf"}).out, HasSubstr("container: 1 entry, end record PK\n"));
