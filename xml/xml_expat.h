@@ -114,6 +114,14 @@ protected:
     // rejects the document. Precondition: _CreateParser was called.
     void _ParseBuffer(const void* data, int length, bool isFinal);
 
+    // The parser's own buffer for up to length bytes of the next block, so a
+    // block can be read straight into it instead of being copied there; then
+    // _ParseInPlace hands over the count actually stored. Throws
+    // MSAXError::MParse when the parser's memory budget cannot hold it.
+    char* _GetParseBuffer(int length);
+    // As _ParseBuffer, for count bytes stored in the buffer _GetParseBuffer gave.
+    void _ParseInPlace(int count, bool isFinal);
+
     // Event steps, called by the callbacks. name is null-terminated.
     // _HandleTagBegin throws MSAXError::MParse beyond kMaxDepth.
     void _HandleTagBegin(const char16_t* name);
@@ -154,6 +162,9 @@ protected:
 private:
     // Records the parser's current position and reason for GetParseFailure.
     void _RecordParseFailure(const char* reason);
+    // After a parse call: rethrows a handler's exception, or MSAXError::MParse
+    // when Expat rejected the document.
+    void _FinishParseCall(XML_Status status);
     // One self-contained parse: releases what an earlier parse left, creates
     // the parser, runs feed, and releases parser and file on every way out; a
     // MSAXError::MStopParsing leaving feed gets tag = innermost open element.
