@@ -57,7 +57,8 @@ public:
     // the innermost open element (unchanged when none is open), after the
     // references have been resolved; after any other failure they are not.
     // Every parse resource is released on every way out; the encryption level
-    // of the last descriptor read stays readable.
+    // of the last descriptor read stays readable. After MSAXError::MParse,
+    // GetParseFailure gives the line, column and reason in "header.xml".
     void Parse(const char16_t* file, ISAXPersist* root);
     void Parse(const std::u16string& file, ISAXPersist* root);
     // The same with a UTF-8 path (whatever the ANSI code page), or a

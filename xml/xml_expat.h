@@ -121,9 +121,6 @@ protected:
     char* _GetParseBuffer(int length);
     // As _ParseBuffer, for count bytes stored in the buffer _GetParseBuffer gave.
     void _ParseInPlace(int count, bool isFinal);
-    // After a parse call: rethrows a handler's exception, or MSAXError::MParse
-    // when Expat rejected the document.
-    void _FinishParseCall(XML_Status status);
 
     // Event steps, called by the callbacks. name is null-terminated.
     // _HandleTagBegin throws MSAXError::MParse beyond kMaxDepth.
@@ -158,11 +155,16 @@ protected:
     // both to 1 so that the root's children are always handled).
     int32_t _noSkipDepth = 0;
     // The position and reason of the last MSAXError::MParse; cleared by
-    // _CreateParser (and by a reader before it opens anything).
+    // _CreateParser (a derived class that fails before it clears _failed).
     bool _failed = false;
     MParseFailure _failure;
 
 private:
+    // Records the parser's current position and reason for GetParseFailure.
+    void _RecordParseFailure(const char* reason);
+    // After a parse call: rethrows a handler's exception, or MSAXError::MParse
+    // when Expat rejected the document.
+    void _FinishParseCall(XML_Status status);
     // One self-contained parse: releases what an earlier parse left, creates
     // the parser, runs feed, and releases parser and file on every way out; a
     // MSAXError::MStopParsing leaving feed gets tag = innermost open element.
@@ -178,6 +180,4 @@ private:
     std::exception_ptr _callbackError;
     // Bytes the parser holds, kept within xml::kMaxParserMemory.
     std::size_t _parserMemory = 0;
-    // Records the parser's current position and reason for GetParseFailure.
-    void _RecordParseFailure(const char* reason);
 };

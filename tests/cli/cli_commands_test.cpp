@@ -236,10 +236,8 @@ TEST_F(CliTest, BrokenFilesAreReportedInOneLineThatSaysWhatIsWrong) {
 TEST_F(CliTest, UnwritableOutputsSayWhy) {
     std::filesystem::create_directory(File("outdir"));
     const FailureCase cases[] = {
-        {nullptr, "no/such/dir/out.xml",
-         "quenzil: no/such/dir/out.xml: cannot write: No such file or directory"},
-        {nullptr, "outdir",
-         "quenzil: outdir: cannot write: Is a directory"},
+        {nullptr, "no/such/dir/out.xml", "quenzil: no/such/dir/out.xml: cannot write: No such file or directory"},
+        {nullptr, "outdir", "quenzil: outdir: cannot write: Is a directory"},
     };
     for (const FailureCase& c : cases) {
         const CliResult r = Run({"extract", SamplePath("plain.kpf"), c.command});
@@ -529,6 +527,22 @@ TEST_F(CliTest, NamesAreShownWithControlCharactersEscaped) {
     const CliResult missing = Run({"version", "gone\x1b]0;title\x07"});
     EXPECT_EQ(missing.err,
               "quenzil: gone\\x1b]0;title\\x07: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n");
+}
+
+// cat and unpack report in the same form as the other commands.
+TEST_F(CliTest, CatAndUnpackReportInTheCommonForm) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"cat", "missing.kpf", "notes"},
+         "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
+        {{"cat", SamplePath("plain.kpf"), "no\x1bpe"}, "quenzil: " + SamplePath("plain.kpf") + ": no entry 'no\\x1bpe'\n"},
+        {{"unpack", "missing.kpf", "out"},
+         "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
+    };
+    for (const auto& [args, line] : cases) {
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.exitStatus, 1) << args[0];
+        EXPECT_EQ(r.err, line) << args[0];
+    }
 }
 
 TEST_F(CliTest, InfoSaysOneEntry) {

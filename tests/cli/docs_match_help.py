@@ -25,7 +25,11 @@ def main():
     if not commands:
         problems.append("no commands found in 'quenzil --help'")
     for command in commands:
-        options = set(re.findall(r"(?<![\w-])(--[a-z][a-z0-9-]*|-[a-z])\b", run(tool, command, "--help")))
+        # Options are named on the usage line and at the start of the lines
+        # that define them; prose may mention other programs' options.
+        help_text = run(tool, command, "--help")
+        named = [line for line in help_text.splitlines() if line.startswith("usage:") or re.match(r"^ {1,4}-", line)]
+        options = set(re.findall(r"(?<![\w-])(--[a-z][a-z0-9-]*|-[a-z])\b", "\n".join(named)))
         options -= {"--help", "-h"}
         # The man page: a paragraph that starts with the command.
         entry = re.search(r"^\.BI? \"?" + re.escape(command) + r"\b(.*?)(?=^\.TP|^\.SH)", man, re.M | re.S)

@@ -15,7 +15,7 @@ int Cat(const ParsedArgs& args) {
     const std::vector<std::string> names = reader.Names();
     const size_t index = FindEntry(names, entry);
     if (index == names.size() || !reader.Select(index))
-        throw InputError{"the project file has no entry '" + entry + "'"};
+        throw InputError("no entry '" + ShownArg(entry) + "'", args.positional[0]);
     platform::OutputFile output = OpenOutputArg("-");
     reader.CopyTo(output, "-");
     CommitOutput(output, "-");

@@ -149,7 +149,7 @@ PackPlan MakePlan(const ParsedArgs& args) {
 class PackWriter {
 public:
     PackWriter(PackPlan& plan, platform::OutputFile& output)
-        : plan_(plan), output_(output), progress_("pack " + plan.output) {}
+        : plan_(plan), output_(output), progress_("pack " + ShownArg(plan.output)) {}
 
     std::vector<qwriter::BlobPlacement> Write() {
         if (!output_.CanSeek())
@@ -196,14 +196,14 @@ private:
         for (size_t i = 0; i < plan_.blobs.size(); ++i) {
             const BlobArg& blob = plan_.blobs[i];
             const InputFile& file = plan_.blobFiles[i];
-            progress_.Update(done_, plan_.totalBytes, blob.name);
+            progress_.Update(done_, plan_.totalBytes, ShownArg(blob.name));
             qwriter::BlobPlacement written;
             try {
                 written = qwriter::WriteBlobStream(
                     archive, blob.name, eSAXCompressionDefault, [&](char* buffer, size_t size) {
                         const size_t got = ReadSome(file, blob.file, buffer, size);
                         done_ += got;
-                        progress_.Update(done_, plan_.totalBytes, blob.name);
+                        progress_.Update(done_, plan_.totalBytes, ShownArg(blob.name));
                         return got;
                     });
             } catch (const std::length_error& e) {

@@ -3,6 +3,7 @@
 #include "tools/cli/error_report.h"
 #include "tools/cli/integrity_check.h"
 #include "tools/cli/json_writer.h"
+#include "tools/cli/text.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -99,7 +100,7 @@ int Test(const ParsedArgs& args) {
         if (json) {
             std::printf("%s\n%s", index == 0 ? "" : ",", JsonObject(files[index], result).c_str());
         } else {
-            std::printf("%s: %s\n", files[index].c_str(), result.ok ? "OK" : result.problem.c_str());
+            std::printf("%s: %s\n", ShownArg(files[index]).c_str(), result.ok ? "OK" : result.problem.c_str());
         }
         std::fflush(stdout);
     });

@@ -105,10 +105,6 @@ std::string WithFile(const std::string& file, const std::string& text) {
 
 std::string ArgUtf8(const std::string& arg) { return Utf8(WidenArg(arg)); }
 
-ErrorDescription Described(const std::string& file, const std::string& what) {
-    return {WithFile(file, what), kExitBadInput, what};
-}
-
 }  // namespace
 
 ErrorDescription DescribeCurrentException(const std::string& file) {
@@ -118,18 +114,22 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
     } catch (const UsageError& e) {
         return {e.message, kExitUsage, e.message};
     } catch (const InputError& e) {
-        return Described(ArgUtf8(e.file.empty() ? file : e.file), e.message);
+        return {WithFile(ArgUtf8(e.file.empty() ? file : e.file), e.message), kExitBadInput, e.message};
     } catch (...) {
     }
     const quenzil::ErrorParts parts = quenzil::DescribeError(error);
     const bool library = parts.type.rfind("MSAXError::", 0) == 0 || parts.type.rfind("MZipArchiveError::", 0) == 0;
-    if (!library) return Described(ArgUtf8(file), parts.message.empty() ? "unexpected error" : parts.message);
+    if (!library) {
+        const std::string problem = parts.message.empty() ? "unexpected error" : parts.message;
+        return {WithFile(ArgUtf8(file), problem), kExitBadInput, problem};
+    }
 
     // The open errors carry their own path; the others concern the command's file.
     const std::string subject = !parts.file.empty() ? parts.file : ArgUtf8(file);
     std::string tag = parts.type;
     if (parts.hasCode) tag += " (" + std::to_string(parts.code) + ")";
-    return Described(subject, LibraryWords(parts, FromUtf8(subject)) + " [" + tag + "]");
+    const std::string problem = LibraryWords(parts, FromUtf8(subject)) + " [" + tag + "]";
+    return {WithFile(subject, problem), kExitBadInput, problem};
 }
 
 void PrintError(const std::string& text) {

@@ -19,9 +19,9 @@ constexpr int kExitUsage = 2;
 
 // What the tool reports for a caught exception.
 struct ErrorDescription {
-    std::string text;   // the line after "quenzil: "
-    int exitStatus;     // kExitBadInput, or kExitUsage for a UsageError
-    std::string what;   // the text without the file it starts with
+    std::string text;     // the line after "quenzil: "
+    int exitStatus;       // kExitBadInput, or kExitUsage for a UsageError
+    std::string problem;  // text without the file it starts with, for lines that name the file already
 };
 
 // Describes the exception being handled; call only inside a catch block.

@@ -152,7 +152,7 @@ IntegrityResult CheckProjectFile(const std::string& path) {
         result.entry = problem.entry;
     } catch (...) {
         result.ok = false;
-        result.problem = DescribeCurrentException(path).what;
+        result.problem = DescribeCurrentException(path).problem;
         try {
             throw;
         } catch (const MZipArchiveError::MGeneric& e) {

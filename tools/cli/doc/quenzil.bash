@@ -37,7 +37,7 @@ _quenzil() {
             COMPREPLY=($(compgen -W "1250 1251 1252 1253 1254 1255 1256 1257 1258 874 932 936 949 950 20127 28591 54936 65001" -- "$cur"))
             return
             ;;
-        --key | -j)
+        --key | -j | --jobs)
             return
             ;;
     esac
