@@ -5,6 +5,7 @@
 #include "archive/zip_archive.h"
 #include "errors/zip_archive_error.h"
 #include "tests/blob/blob_fixture.h"
+#include "tests/support/project_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 namespace {
 
 using blobtest::Pattern;
-using blobtest::ReadEntry;
+using qtest::ReadEntry;
 
 TEST(BlobFileInfoWrite, OffsetAndSizeOfEachValue) {
     qtest::TempDir dir;

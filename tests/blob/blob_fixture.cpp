@@ -28,22 +28,6 @@ void WriteContainer(const std::u16string& path, const std::vector<FixtureEntry>&
     if (!archive.Close()) throw std::runtime_error("cannot finish fixture container");
 }
 
-std::string ReadEntry(const std::u16string& path, const std::string& name) {
-    MZipArchive archive;
-    if (!archive.Open(path)) throw std::runtime_error("cannot open container");
-    MZipFile file = archive.OpenFile(name);
-    std::string content;
-    char chunk[8192];
-    for (;;) {
-        const int got = archive.ReadFile(file, chunk, sizeof chunk);
-        if (got <= 0) break;
-        content.append(chunk, static_cast<size_t>(got));
-    }
-    archive.CloseFile(file);
-    archive.Close();
-    return content;
-}
-
 uint64_t EntryOpens() { return ZipEntryOpenCount(); }
 
 std::string ReadUntilEmpty(MSAXBlobFileInfo& blob, int32_t step, size_t limit) {

@@ -23,8 +23,6 @@ struct FixtureEntry {
 
 // Creates a container at path holding the entries.
 void WriteContainer(const std::u16string& path, const std::vector<FixtureEntry>& entries);
-// The whole uncompressed content of an entry.
-std::string ReadEntry(const std::u16string& path, const std::string& name);
 // Entries opened for reading so far, process-wide.
 uint64_t EntryOpens();
 // Reads through blob in steps of step bytes until a read returns 0 or limit

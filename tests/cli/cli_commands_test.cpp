@@ -2,6 +2,7 @@
 // command's output, its error reports and its exit statuses.
 #include "archive/zip_archive.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/support/project_files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writer/project_writer.h"
 
@@ -118,9 +119,7 @@ void WriteWithoutHeader(const std::string& path) {
     ASSERT_TRUE(archive.Close());
 }
 
-void WriteProject(const std::string& path, const std::string& header, const qwriter::ProjectFileOptions& options = {}) {
-    qwriter::WriteProjectFile(qtest::Widen(path), header, options);
-}
+using qtest::WriteProject;
 
 // A deflated "header.xml" whose data starts with a reserved deflate block type.
 void WriteDamagedDeflate(const std::string& path) {

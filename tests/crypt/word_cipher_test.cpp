@@ -6,6 +6,7 @@
 #include "crypt/word_blocks.h"
 #include "crypt/word_cipher.h"
 #include "tests/crypt/reference_cipher.h"
+#include "tests/support/le_bytes.h"
 #include "tools/writer/encipher.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,6 @@ std::vector<unsigned char> RandomBytes(std::mt19937& rng, size_t n) {
     std::vector<unsigned char> v(n);
     for (auto& b : v) b = static_cast<unsigned char>(rng());
     return v;
-}
-
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 TEST(ReverseBits, DefinedResults) {
@@ -139,7 +136,7 @@ TEST(DecryptBuffer, GroupingOfShortLengths) {
         std::memcpy(expected, plain, sizeof expected);
         uint32_t at = 0;
         for (int w = 0; w < c.words; ++w, at += 4) {
-            const uint32_t d = DecryptWord32(Le32(plain + at), key);
+            const uint32_t d = DecryptWord32(qtest::Le32At(plain + at), key);
             for (int b = 0; b < 4; ++b) expected[at + b] = static_cast<unsigned char>(d >> (8 * b));
         }
         if (c.has16) {

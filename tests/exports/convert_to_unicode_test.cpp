@@ -1,6 +1,7 @@
 #include "exports/convert_to_unicode.h"
 #include "platform/code_page.h"
 #include "tests/exports/code_page_guard.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,7 @@ namespace {
 using platform::kCodePageUtf8;
 using platform::kCodePageWindows1252;
 
-// UTF-16LE bytes of text.
-std::string Le(std::u16string_view text) {
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes.push_back(char(unit & 0xFF));
-        bytes.push_back(char(unit >> 8));
-    }
-    return bytes;
-}
+using qtest::Utf16LeBytes;
 
 const std::string kMark = "\xFF\xFE";
 
@@ -52,8 +45,8 @@ std::string TenByteLoop(const std::string& input) {
         }
         if (peekedLf) ++end;
         for (char16_t unit : platform::MultiByteToWide(platform::kCodePageAnsi, delivered)) {
-            if (unit == u'\n') out += Le(u"\r");
-            out += Le(std::u16string(1, unit));
+            if (unit == u'\n') out += Utf16LeBytes(u"\r");
+            out += Utf16LeBytes(std::u16string(1, unit));
         }
         at = end;
     }
@@ -104,7 +97,7 @@ TEST_F(ConvertToUnicodeTest, TextRulesInWindows1252AndUtf8) {
     };
     for (const auto& c : cases) {
         qtest::ScopedAnsiCodePage codePage(c.codePage);
-        EXPECT_EQ(Convert(c.input), kMark + Le(c.text)) << c.codePage << " " << c.input;
+        EXPECT_EQ(Convert(c.input), kMark + Utf16LeBytes(c.text)) << c.codePage << " " << c.input;
     }
 }
 
@@ -132,13 +125,13 @@ TEST_F(ConvertToUnicodeTest, PairsAndCharactersCutByTheReadBlockStayWhole) {
         qtest::ScopedAnsiCodePage codePage(kCodePageWindows1252);
         std::string input(block - 1, 'a');
         input += "\r\nb";
-        EXPECT_TRUE(SameBytes(Convert(input), kMark + Le(std::u16string(block - 1, u'a') + u"\r\nb")));
+        EXPECT_TRUE(SameBytes(Convert(input), kMark + Utf16LeBytes(std::u16string(block - 1, u'a') + u"\r\nb")));
     }
     qtest::ScopedAnsiCodePage codePage(kCodePageUtf8);
     for (size_t before : {block - 1, block - 2}) {
         std::string input(before, 'a');
         input += "\xE2\x82\xAC!";  // the euro sign, cut by the end of the first block
-        EXPECT_TRUE(SameBytes(Convert(input), kMark + Le(std::u16string(before, u'a') + u"\u20AC!")))
+        EXPECT_TRUE(SameBytes(Convert(input), kMark + Utf16LeBytes(std::u16string(before, u'a') + u"\u20AC!")))
             << before;
     }
 }
@@ -156,7 +149,7 @@ TEST_F(ConvertToUnicodeTest, StatefulCodePagesLoseNothing) {
         std::string boundaries;
         for (size_t n = 0; n < 3 * block + 5; ++n) boundaries.push_back(n % 7 == 6 ? '\xD2' : char('a' + n % 26));
         for (const std::string& input : {std::string("abc"), boundaries}) {
-            EXPECT_TRUE(SameBytes(Convert(input), kMark + Le(platform::MultiByteToWide(page, input))))
+            EXPECT_TRUE(SameBytes(Convert(input), kMark + Utf16LeBytes(platform::MultiByteToWide(page, input))))
                 << input.size();
         }
         const std::string out = dir_.File("out2.txt");
@@ -169,10 +162,10 @@ TEST_F(ConvertToUnicodeTest, StatefulCodePagesLoseNothing) {
 
 TEST_F(ConvertToUnicodeTest, ExistingOutputIsReplacedWhole) {
     qtest::ScopedAnsiCodePage codePage(kCodePageWindows1252);
-    for (std::string old : {kMark + Le(u"a much longer older text"), std::string("\xFE\xFF\0x", 4),
+    for (std::string old : {kMark + Utf16LeBytes(u"a much longer older text"), std::string("\xFE\xFF\0x", 4),
                             std::string("\xEF\xBB\xBFold")}) {
         qtest::WriteFileBytes(out_, old);
-        EXPECT_EQ(Convert("new"), kMark + Le(u"new"));
+        EXPECT_EQ(Convert("new"), kMark + Utf16LeBytes(u"new"));
     }
 }
 

@@ -42,7 +42,7 @@ TEST(BlobValueHostile, FieldsOutOfRangeAreRefusedOrReadInRange) {
     for (const BlobCase& c : kCases) document += "<blob>" + std::string(c.text) + "</blob>";
     document += "</kor:ProjectFile>";
     const hostile::ParseResult result =
-        hostile::ParseProjectBytes(hostile::WriteProject(document, 0, {{"data_1", kData}}));
+        hostile::ParseProjectBytes(hostile::ProjectBytes(document, 0, {{"data_1", kData}}));
     ASSERT_EQ(result.outcome, "completed");
     ASSERT_EQ(result.blobs.size(), std::size(kCases));
     for (size_t i = 0; i < std::size(kCases); ++i) {
@@ -66,7 +66,7 @@ TEST(BlobValueHostile, LongAndNonAsciiNames) {
                                  "<blobNonAscii>0 8 " + kNonAscii + "</blobNonAscii>"
                                  "</kor:ProjectFile>";
     const std::string file =
-        hostile::WriteProject(document, 0, {{longName, kData}, {name259, kData}, {kNonAscii, kData}});
+        hostile::ProjectBytes(document, 0, {{longName, kData}, {name259, kData}, {kNonAscii, kData}});
     const uint32_t previous = platform::SetAnsiCodePage(platform::kCodePageUtf8);
     const hostile::ParseResult result = hostile::ParseProjectBytes(file);
     platform::SetAnsiCodePage(previous);
@@ -85,7 +85,7 @@ TEST(BlobValueHostile, NamesOfMissingEntriesStopTheParseTyped) {
     } cases[] = {{"missing"}, {"data_1/../data_1"}, {"d\xC3\xA4ta_1"}};
     for (const auto& c : cases) {
         const std::string document = "<kor:ProjectFile><blob>0 8 " + std::string(c.name) + "</blob></kor:ProjectFile>";
-        EXPECT_EQ(hostile::ParseProjectBytes(hostile::WriteProject(document, 0, {{"data_1", kData}})).outcome,
+        EXPECT_EQ(hostile::ParseProjectBytes(hostile::ProjectBytes(document, 0, {{"data_1", kData}})).outcome,
                   "zip MFileNotFound")
             << c.name;
     }

@@ -5,6 +5,7 @@
 #include "errors/sax_error.h"
 #include "errors/zip_archive_error.h"
 #include "reader/sax_reader.h"
+#include "tests/support/project_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"
 #include "tools/writer/project_writer.h"
@@ -105,16 +106,14 @@ ParseResult ParseProjectBytes(const std::string& bytes, size_t maxBlobBytes) {
     return ParseProject(dir.WideFile("p.kor"), maxBlobBytes);
 }
 
-std::string WriteProject(std::string_view document, int level, const std::vector<Extra>& extras,
+std::string ProjectBytes(std::string_view document, int level, const std::vector<Extra>& extras,
                          bool deflateHeader) {
-    qtest::TempDir dir;
     qwriter::ProjectFileOptions options;
     options.level = level;
     options.key = 0x2468ACE1;
     options.headerLevel = deflateHeader ? eSAXCompressionDefault : eSAXCompressionNone;
     for (const Extra& extra : extras) options.extraEntries.push_back({extra.name, extra.bytes, eSAXCompressionNone});
-    qwriter::WriteProjectFile(dir.WideFile("w.kor"), document, options);
-    return qtest::ReadFileBytes(dir.File("w.kor"));
+    return qtest::ProjectBytes(document, options);
 }
 
 size_t PeakRssBytes() {

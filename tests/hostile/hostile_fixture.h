@@ -46,7 +46,7 @@ struct Extra {
     std::string name;
     std::string bytes;
 };
-std::string WriteProject(std::string_view document, int level = 0, const std::vector<Extra>& extras = {},
+std::string ProjectBytes(std::string_view document, int level = 0, const std::vector<Extra>& extras = {},
                          bool deflateHeader = true);
 
 // Peak resident memory of this process so far, in bytes.

@@ -19,7 +19,7 @@ const std::string kDocument =
     "<item><id>7</id><blobData>0 12 data_1</blobData></item></kor:ProjectFile>";
 
 std::string ValidProject() {
-    return hostile::WriteProject(kDocument, 1, {{"data_1", hostile::Pattern(24)}});
+    return hostile::ProjectBytes(kDocument, 1, {{"data_1", hostile::Pattern(24)}});
 }
 
 const std::set<std::string> kTypedOutcomes = {

@@ -4,6 +4,7 @@
 // MXMLExpat::kMaxDepth.
 
 #include "tests/hostile/hostile_fixture.h"
+#include "tests/support/le_bytes.h"
 #include "xml/xml_expat.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +35,8 @@ std::string QuadraticBlowup() {
            }() + "</text></kor:ProjectFile>";
 }
 
-std::string Utf16Le(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t unit : text) {
-        bytes.push_back(char(unit & 0xFF));
-        bytes.push_back(char(unit >> 8));
-    }
-    return bytes;
-}
+// The byte-order mark, then text as UTF-16LE.
+std::string Utf16Le(std::u16string_view text) { return "\xFF\xFE" + qtest::Utf16LeBytes(text); }
 
 // A document with text placed so that its character at byte offset `at`
 // starts exactly one byte before the 4096-byte chunk boundary.
@@ -83,7 +78,7 @@ TEST(XmlHostile, EachDocumentEndsTyped) {
         {"foreign root", "<other/>", "MNotAKorProjectFile"},
     };
     for (const DocumentCase& c : cases) {
-        const hostile::ParseResult result = hostile::ParseProjectBytes(hostile::WriteProject(c.document));
+        const hostile::ParseResult result = hostile::ParseProjectBytes(hostile::ProjectBytes(c.document));
         EXPECT_EQ(result.outcome, c.outcome) << c.what;
         if (std::string(c.what) == "external entity is not fetched") {
             ASSERT_EQ(result.texts.size(), 1u);
@@ -105,7 +100,7 @@ TEST(XmlHostile, CharacterAcrossTheChunkBoundaryArrivesWhole) {
     for (const auto& c : cases) {
         for (int level : {0, 1}) {
             const hostile::ParseResult result =
-                hostile::ParseProjectBytes(hostile::WriteProject(StraddlingBoundary(c.character, true), level));
+                hostile::ParseProjectBytes(hostile::ProjectBytes(StraddlingBoundary(c.character, true), level));
             ASSERT_EQ(result.outcome, "completed") << c.what;
             ASSERT_EQ(result.texts.size(), 1u);
             EXPECT_EQ(result.texts[0], std::u16string(4095 - 23, u'x') + c.expected) << c.what;
@@ -115,7 +110,7 @@ TEST(XmlHostile, CharacterAcrossTheChunkBoundaryArrivesWhole) {
     std::u16string text = u"<kor:ProjectFile><text>";
     const size_t fill = (4096 - 2) / 2 - 1 - text.size();  // the pair starts at byte 4094
     text += std::u16string(fill, u'y') + u"\U0001F600</text></kor:ProjectFile>";
-    const hostile::ParseResult result = hostile::ParseProjectBytes(hostile::WriteProject(Utf16Le(text)));
+    const hostile::ParseResult result = hostile::ParseProjectBytes(hostile::ProjectBytes(Utf16Le(text)));
     ASSERT_EQ(result.outcome, "completed");
     ASSERT_EQ(result.texts.size(), 1u);
     EXPECT_EQ(result.texts[0], std::u16string(fill, u'y') + u"\U0001F600");
@@ -123,18 +118,18 @@ TEST(XmlHostile, CharacterAcrossTheChunkBoundaryArrivesWhole) {
 
 TEST(XmlHostile, HugeAttributesAndTextRuns) {
     const std::string attribute = "<kor:ProjectFile><a v=\"" + std::string(16 * kMiB, 'v') + "\"/></kor:ProjectFile>";
-    EXPECT_EQ(hostile::ParseProjectBytes(hostile::WriteProject(attribute)).outcome, "completed");
+    EXPECT_EQ(hostile::ParseProjectBytes(hostile::ProjectBytes(attribute)).outcome, "completed");
 
     // Within the text limit, a long text run reaches its handler whole.
     const std::string text = "<kor:ProjectFile><text>" + std::string(8 * kMiB, 't') + "</text></kor:ProjectFile>";
-    const hostile::ParseResult result = hostile::ParseProjectBytes(hostile::WriteProject(text));
+    const hostile::ParseResult result = hostile::ParseProjectBytes(hostile::ProjectBytes(text));
     ASSERT_EQ(result.outcome, "completed");
     ASSERT_EQ(result.texts.size(), 1u);
     EXPECT_EQ(result.texts[0].size(), 8 * kMiB);
 
     // A name of a million characters is taken as it is.
     const std::string name(kMiB, 'n');
-    EXPECT_EQ(hostile::ParseProjectBytes(hostile::WriteProject("<kor:ProjectFile><" + name + "/></kor:ProjectFile>"))
+    EXPECT_EQ(hostile::ParseProjectBytes(hostile::ProjectBytes("<kor:ProjectFile><" + name + "/></kor:ProjectFile>"))
                   .outcome,
               "completed");
 }
@@ -145,7 +140,7 @@ TEST(XmlHostile, MillionNestedElementsEndAtTheDepthLimit) {
     for (int i = 0; i < 1000000; ++i) doc += "<e>";
     for (int i = 0; i < 1000000; ++i) doc += "</e>";
     doc += "</kor:ProjectFile>";
-    const std::string file = hostile::WriteProject(doc);
+    const std::string file = hostile::ProjectBytes(doc);
     doc.clear();
     doc.shrink_to_fit();
     const size_t before = hostile::PeakRssBytes();

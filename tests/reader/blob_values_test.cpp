@@ -3,6 +3,7 @@
 // the blob readers handed out.
 
 #include "tests/reader/reader_fixture.h"
+#include "tests/support/project_files.h"
 
 #include "archive/blob_file_info.h"
 #include "archive/zip_stats.h"
@@ -97,7 +98,7 @@ std::u16string WriteBlobProject(const qtest::TempDir& dir, const std::vector<std
     options.extraEntries = {{"data_1", EntryBytes(1), eSAXCompressionNone},
                             {"data_2", EntryBytes(2), eSAXCompressionDefault},
                             {kLongName, EntryBytes(3), eSAXCompressionDefault}};
-    return readertest::WriteProject(dir, "blobs.kpf", xml, options);
+    return qtest::WriteProject(dir.File("blobs.kpf"), xml, options);
 }
 
 TEST(BlobValuesTest, TextForms) {
@@ -186,7 +187,7 @@ TEST(BlobValuesTest, EntryOpensFollowTheReadingOrder) {
         qwriter::ProjectFileOptions options;
         std::vector<qwriter::BlobPlacement> written;
         options.writeMore = qwriter::BlobEntriesWriter(entries, &written);
-        const std::u16string path = readertest::WriteProject(dir, "order.kpf", xml, options);
+        const std::u16string path = qtest::WriteProject(dir.File("order.kpf"), xml, options);
         ASSERT_EQ(placements, written);
 
         std::vector<std::string> log;
@@ -249,8 +250,8 @@ TEST(BlobValuesTest, ReadErrorInABlobBecomesADeflateError) {
 
 TEST(BlobValuesTest, HandedOutReadersLiveUntilTheEndTag) {
     qtest::TempDir dir;
-    const std::u16string path = readertest::WriteProject(
-        dir, "life.kpf", "<kor:ProjectFile><Blob>0 8 data_1</Blob><Next>0 8 data_1</Next></kor:ProjectFile>",
+    const std::u16string path = qtest::WriteProject(
+        dir.File("life.kpf"), "<kor:ProjectFile><Blob>0 8 data_1</Blob><Next>0 8 data_1</Next></kor:ProjectFile>",
         [] {
             qwriter::ProjectFileOptions options;
             options.extraEntries = {{"data_1", EntryBytes(1), eSAXCompressionNone}};

@@ -1,6 +1,7 @@
 // Header extraction and the reader's queries.
 
 #include "tests/reader/reader_fixture.h"
+#include "tests/support/project_files.h"
 
 #include "errors/sax_error.h"
 #include "errors/zip_archive_error.h"
@@ -38,7 +39,7 @@ TEST(ExtractXMLHeaderTest, OutputIsTheDecipheredDocument) {
                 options.key = 0xA5A5F00D;
                 options.alternativeSignatures = alternative;
                 const std::string document = Bytes(size);
-                const std::u16string project = readertest::WriteProject(dir, "p.kpf", document, options);
+                const std::u16string project = qtest::WriteProject(dir.File("p.kpf"), document, options);
                 qtest::WriteFileBytes(output, "previous content, longer than some documents");
                 EXPECT_TRUE(MSAXReader::ExtractXMLHeader(project.c_str(), qtest::Widen(output).c_str()));
                 EXPECT_EQ(document, qtest::ReadFileBytes(output));
@@ -54,8 +55,8 @@ TEST(ExtractXMLHeaderTest, Failures) {
     level1.key = 9;
     qwriter::ProjectFileOptions level5;
     level5.descriptorBytes = qwriter::DescriptorBytes(5, 0);
-    const std::u16string good = readertest::WriteProject(dir, "good.kpf", Bytes(9000), level1);
-    const std::u16string corrupt = readertest::WriteProject(dir, "corrupt.kpf", Bytes(9000), level1);
+    const std::u16string good = qtest::WriteProject(dir.File("good.kpf"), Bytes(9000), level1);
+    const std::u16string corrupt = qtest::WriteProject(dir.File("corrupt.kpf"), Bytes(9000), level1);
     readertest::CorruptEntryData(dir.File("corrupt.kpf"), "header.xml");
     const std::u16string noHeader = dir.WideFile("noheader.kpf");
     {
@@ -83,7 +84,7 @@ TEST(ExtractXMLHeaderTest, Failures) {
     const Case cases[] = {
         {"project file missing", dir.WideFile("absent.kpf"), dir.File("o1.xml"), false, eOpenRead, false},
         {"project file not a container", dir.WideFile("text.txt"), dir.File("o2.xml"), false, eOpenRead, false},
-        {"unknown level", readertest::WriteProject(dir, "l5.kpf", "<kor:ProjectFile/>", level5),
+        {"unknown level", qtest::WriteProject(dir.File("l5.kpf"), "<kor:ProjectFile/>", level5),
          dir.File("o3.xml"), false, eUnknownLevel, false},
         {"no header.xml, output left as it was", noHeader, dir.File("o4.xml"), true, eNotProject, true},
         {"output cannot be opened", good, missingDir, false, eOpenWrite, false},
@@ -153,7 +154,7 @@ TEST(ReaderQueriesTest, EncryptionLevelAndArchiveName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::u16string path = readertest::WriteProject(dir, "q.kpf", readertest::kSampleDocument, c.options);
+        const std::u16string path = qtest::WriteProject(dir.File("q.kpf"), readertest::kSampleDocument, c.options);
         TestReader reader;
         std::u16string display = u"unchanged";
         EXPECT_EQ(-1, reader.GetFileInfoEncryption());
@@ -195,7 +196,7 @@ namespace {
 // whatever the ANSI code page, also for a name outside ASCII.
 TEST(Utf8PathsTest, ParseAndExtractTakeUtf8AndFilesystemPaths) {
     qtest::TempDir dir;
-    readertest::WriteProject(dir, "caf\xc3\xa9.kpf", "<kor:ProjectFile><T>x</T></kor:ProjectFile>");
+    qtest::WriteProject(dir.File("caf\xc3\xa9.kpf"), "<kor:ProjectFile><T>x</T></kor:ProjectFile>");
     const std::string utf8 = dir.File("caf\xc3\xa9.kpf");
     const std::filesystem::path path = std::filesystem::u8path(utf8);
     std::vector<std::string> log;

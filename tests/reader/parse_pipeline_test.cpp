@@ -3,6 +3,7 @@
 // stopping early, the timing report and the temporary directory.
 
 #include "tests/reader/reader_fixture.h"
+#include "tests/support/project_files.h"
 
 #include "errors/sax_error.h"
 #include "errors/zip_archive_error.h"
@@ -31,7 +32,7 @@ const std::vector<std::string> kSampleEvents = {
 // handler answering `answer`; returns the log.
 std::vector<std::string> ParseLogged(const std::string& xml, bool answer) {
     qtest::TempDir dir;
-    const std::u16string path = readertest::WriteProject(dir, "doc.kpf", xml);
+    const std::u16string path = qtest::WriteProject(dir.File("doc.kpf"), xml);
     std::vector<std::string> log;
     Recorder root("R", log, answer);
     TestReader reader;
@@ -59,7 +60,7 @@ TEST(ParsePipelineTest, SampleDocumentAtEveryLevelAndSignature) {
         options.key = c.key;
         options.alternativeSignatures = c.alternative;
         options.headerLevel = c.headerLevel;
-        const std::u16string path = readertest::WriteProject(dir, "sample.kpf", readertest::kSampleDocument, options);
+        const std::u16string path = qtest::WriteProject(dir.File("sample.kpf"), readertest::kSampleDocument, options);
 
         std::vector<std::string> log;
         Recorder root("R", log);
@@ -126,7 +127,7 @@ TEST(ParsePipelineTest, IdElementsRegisterTheCurrentHandler) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::u16string path =
-            readertest::WriteProject(dir, "ids.kpf", "<kor:ProjectFile>" + c.body + "</kor:ProjectFile>");
+            qtest::WriteProject(dir.File("ids.kpf"), "<kor:ProjectFile>" + c.body + "</kor:ProjectFile>");
         std::vector<std::string> log;
         Recorder root("R", log);
         TestReader reader;
@@ -145,8 +146,8 @@ TEST(ParsePipelineTest, IdElementsRegisterTheCurrentHandler) {
 
 TEST(ParsePipelineTest, IdInsideSkippedElementRegistersNothing) {
     qtest::TempDir dir;
-    const std::u16string path = readertest::WriteProject(
-        dir, "skip.kpf", "<kor:ProjectFile><A><B><id>9</id></B></A><C><id>4</id></C></kor:ProjectFile>");
+    const std::u16string path = qtest::WriteProject(
+        dir.File("skip.kpf"), "<kor:ProjectFile><A><B><id>9</id></B></A><C><id>4</id></C></kor:ProjectFile>");
     std::vector<std::string> log;
     Recorder root("R", log);
     root.onTag = [&](const std::u16string& tag, MSAXReader*) { root.answer = tag != u"A"; };
@@ -173,7 +174,7 @@ TEST(ParsePipelineTest, ChunksOfHeaderXml) {
             options.level = level;
             options.key = 0x9E3779B9;
             const std::u16string path =
-                readertest::WriteProject(dir, "chunks.kpf", readertest::DocumentOfSize(c.size), options);
+                qtest::WriteProject(dir.File("chunks.kpf"), readertest::DocumentOfSize(c.size), options);
             std::vector<std::string> log;
             Recorder root("R", log);
             std::u16string pad;
@@ -191,7 +192,7 @@ TEST(ParsePipelineTest, ChunksOfHeaderXml) {
 
 TEST(ParsePipelineTest, EmptyHeaderXmlIsAParseError) {
     qtest::TempDir dir;
-    const std::u16string path = readertest::WriteProject(dir, "empty.kpf", "");
+    const std::u16string path = qtest::WriteProject(dir.File("empty.kpf"), "");
     std::vector<std::string> log;
     Recorder root("R", log);
     TestReader reader;
@@ -234,9 +235,9 @@ TEST(ParsePipelineTest, FailuresReleaseEverything) {
     level1.level = 1;
     level1.key = 3;
 
-    const std::u16string corrupt = readertest::WriteProject(dir, "corrupt.kpf", wellFormed, level1);
+    const std::u16string corrupt = qtest::WriteProject(dir.File("corrupt.kpf"), wellFormed, level1);
     readertest::CorruptEntryData(dir.File("corrupt.kpf"), "header.xml");
-    const std::u16string corruptDescriptor = readertest::WriteProject(dir, "corruptdesc.kpf", wellFormed, level1);
+    const std::u16string corruptDescriptor = qtest::WriteProject(dir.File("corruptdesc.kpf"), wellFormed, level1);
     readertest::CorruptEntryData(dir.File("corruptdesc.kpf"), "blob_0000");
 
     enum Thrown { eOpenRead, eUnknownLevel, eZipDeflate, eNotProject, eParse, eDeflate };
@@ -250,15 +251,15 @@ TEST(ParsePipelineTest, FailuresReleaseEverything) {
     const Case cases[] = {
         {"missing file", dir.WideFile("absent.kpf"), eOpenRead, {}, -1},
         {"not a zip container", notZip, eOpenRead, {}, -1},
-        {"unknown level", readertest::WriteProject(dir, "l5.kpf", wellFormed, level5), eUnknownLevel, {}, -1},
+        {"unknown level", qtest::WriteProject(dir.File("l5.kpf"), wellFormed, level5), eUnknownLevel, {}, -1},
         {"unreadable descriptor", corruptDescriptor, eZipDeflate, {}, -1},
         {"no header.xml", withoutHeader, eNotProject, {}, 1},
-        {"foreign root element", readertest::WriteProject(dir, "root.kpf", "<Project><A/></Project>", level2),
+        {"foreign root element", qtest::WriteProject(dir.File("root.kpf"), "<Project><A/></Project>", level2),
          eNotProject, {}, 2},
         {"root element differs in case",
-         readertest::WriteProject(dir, "case.kpf", "<kor:projectfile/>"), eNotProject, {}, 0},
+         qtest::WriteProject(dir.File("case.kpf"), "<kor:projectfile/>"), eNotProject, {}, 0},
         {"truncated document",
-         readertest::WriteProject(dir, "trunc.kpf", "<kor:ProjectFile><A>1</A><B>", level1), eParse,
+         qtest::WriteProject(dir.File("trunc.kpf"), "<kor:ProjectFile><A>1</A><B>", level1), eParse,
          {"R:tag kor:ProjectFile", "R:tag A", "R:end A"}, 1},
         {"read error in header.xml", corrupt, eDeflate, {}, 1},
     };
@@ -321,8 +322,8 @@ private:
 
 TEST(ParsePipelineTest, StopParsingResolvesReferencesAndNamesTheElement) {
     qtest::TempDir dir;
-    const std::u16string path = readertest::WriteProject(
-        dir, "stop.kpf", "<kor:ProjectFile><A><id>1</id></A><B><C>t</C></B><D><id>2</id></D></kor:ProjectFile>");
+    const std::u16string path = qtest::WriteProject(
+        dir.File("stop.kpf"), "<kor:ProjectFile><A><id>1</id></A><B><C>t</C></B><D><id>2</id></D></kor:ProjectFile>");
     struct Case {
         std::string stopAt;
         std::u16string tag;  // the innermost open element at that moment
@@ -364,7 +365,7 @@ TEST(ParsePipelineTest, StopParsingResolvesReferencesAndNamesTheElement) {
 TEST(ParsePipelineTest, StopWithNoElementOpenKeepsTheTag) {
     qtest::TempDir dir;
     // 4096 bytes: the root ends in the first chunk, then the final empty read.
-    const std::u16string path = readertest::WriteProject(dir, "after.kpf", readertest::DocumentOfSize(4096));
+    const std::u16string path = qtest::WriteProject(dir.File("after.kpf"), readertest::DocumentOfSize(4096));
     std::vector<std::string> log;
     Recorder root("R", log);
     Recorder object("O", log);
@@ -388,7 +389,7 @@ TEST(ParsePipelineTest, StopWithNoElementOpenKeepsTheTag) {
 
 TEST(ParsePipelineTest, SubclassOfStopParsingKeepsItsType) {
     qtest::TempDir dir;
-    const std::u16string path = readertest::WriteProject(dir, "v.kpf", readertest::kSampleDocument);
+    const std::u16string path = qtest::WriteProject(dir.File("v.kpf"), readertest::kSampleDocument);
     std::vector<std::string> log;
     Recorder root("R", log);
     root.onTag = [](const std::u16string& tag, MSAXReader*) {
@@ -406,7 +407,7 @@ TEST(ParsePipelineTest, SubclassOfStopParsingKeepsItsType) {
 
 TEST(ParsePipelineTest, OtherExceptionsPassUnchangedWithoutResolving) {
     qtest::TempDir dir;
-    const std::u16string path = readertest::WriteProject(dir, "x.kpf", readertest::kSampleDocument);
+    const std::u16string path = qtest::WriteProject(dir.File("x.kpf"), readertest::kSampleDocument);
     std::vector<std::string> log;
     Recorder root("R", log);
     Recorder object("O", log);
@@ -432,7 +433,7 @@ TEST(ParsePipelineTest, OneTimingReportPerSuccessfulParse) {
     qwriter::ProjectFileOptions options;
     options.level = 1;
     options.key = 5;
-    const std::u16string path = readertest::WriteProject(dir, "t.kpf", readertest::DocumentOfSize(20000), options);
+    const std::u16string path = qtest::WriteProject(dir.File("t.kpf"), readertest::DocumentOfSize(20000), options);
     std::vector<std::string> log;
     Recorder root("R", log);
     TestReader reader;
@@ -458,12 +459,12 @@ TEST(ParsePipelineTest, OneTimingReportPerSuccessfulParse) {
 
 TEST(ParsePipelineTest, SecondParseStartsClean) {
     qtest::TempDir dir;
-    const std::u16string first = readertest::WriteProject(
-        dir, "a.kpf", "<kor:ProjectFile><A><id>1</id></A><B/></kor:ProjectFile>");
+    const std::u16string first = qtest::WriteProject(
+        dir.File("a.kpf"), "<kor:ProjectFile><A><id>1</id></A><B/></kor:ProjectFile>");
     qwriter::ProjectFileOptions level1;
     level1.level = 1;
-    const std::u16string second = readertest::WriteProject(
-        dir, "b.kpf", "<kor:ProjectFile><A><id>2</id></A></kor:ProjectFile>", level1);
+    const std::u16string second = qtest::WriteProject(
+        dir.File("b.kpf"), "<kor:ProjectFile><A><id>2</id></A></kor:ProjectFile>", level1);
 
     std::vector<std::string> log;
     Recorder root("R", log);
@@ -493,7 +494,7 @@ TEST(ParsePipelineTest, SecondParseStartsClean) {
 
 TEST(ParsePipelineTest, ParseFromInsideAParseIsRefused) {
     qtest::TempDir dir;
-    const std::u16string path = readertest::WriteProject(dir, "n.kpf", readertest::kSampleDocument);
+    const std::u16string path = qtest::WriteProject(dir.File("n.kpf"), readertest::kSampleDocument);
     std::vector<std::string> log;
     Recorder root("R", log);
     Recorder inner("I", log);
@@ -524,7 +525,7 @@ TEST(ParsePipelineTest, NullArgumentsAreRefused) {
 
 TEST(ParsePipelineTest, TemporaryDirectoryIsFilledByTheFirstParse) {
     qtest::TempDir dir;
-    const std::u16string path = readertest::WriteProject(dir, "tmp.kpf", readertest::kSampleDocument);
+    const std::u16string path = qtest::WriteProject(dir.File("tmp.kpf"), readertest::kSampleDocument);
     std::vector<std::string> log;
     Recorder root("R", log);
     TestReader reader;

@@ -13,13 +13,6 @@ DebugCapture::DebugCapture()
 
 DebugCapture::~DebugCapture() { platform::SetDebugOutputSink(previous_); }
 
-std::u16string WriteProject(const qtest::TempDir& dir, const std::string& fileName, const std::string& xml,
-                            const qwriter::ProjectFileOptions& options) {
-    const std::u16string path = dir.WideFile(fileName);
-    qwriter::WriteProjectFile(path, xml, options);
-    return path;
-}
-
 std::string DocumentOfSize(std::size_t size) {
     const std::string head = "<kor:ProjectFile><Pad>";
     const std::string tail = "</Pad></kor:ProjectFile>";

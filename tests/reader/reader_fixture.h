@@ -109,10 +109,6 @@ private:
     platform::DebugOutputSink previous_;
 };
 
-// Writes a project file into dir and returns its path.
-std::u16string WriteProject(const qtest::TempDir& dir, const std::string& fileName, const std::string& xml,
-                            const qwriter::ProjectFileOptions& options = {});
-
 // A document with root "kor:ProjectFile" of exactly size bytes (size >= 64).
 std::string DocumentOfSize(std::size_t size);
 

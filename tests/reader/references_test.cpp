@@ -1,6 +1,7 @@
 // References resolved after the document, the id lookup, and owned helpers.
 
 #include "tests/reader/reader_fixture.h"
+#include "tests/support/project_files.h"
 
 #include "errors/sax_error.h"
 
@@ -21,7 +22,7 @@ using testing::ElementsAre;
 // Parses xml through root in a fresh level-0 project file.
 void ParseDocument(TestReader& reader, const std::string& xml, ISAXPersist* root) {
     qtest::TempDir dir;
-    reader.Parse(readertest::WriteProject(dir, "refs.kpf", xml), root);
+    reader.Parse(qtest::WriteProject(dir.File("refs.kpf"), xml), root);
 }
 
 TEST(ReferencesTest, ResolvedOnceEachInPointerOrder) {

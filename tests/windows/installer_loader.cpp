@@ -8,6 +8,7 @@
 
 #include "errors/sax_error.h"
 #include "exports/kor_library_version.h"
+#include "tests/support/le_bytes.h"
 
 #include <windows.h>
 
@@ -67,8 +68,7 @@ std::string ExpectedUtf16(const std::string& ansi) {
         wchar_t unit = 0;
         MultiByteToWideChar(CP_ACP, 0, &byte, 1, &unit, 1);
         if (unit == L'\n') out.append("\r\0", 2);
-        out.push_back(char(unit & 0xFF));
-        out.push_back(char(unit >> 8));
+        qtest::AppendLe16(out, uint16_t(unit));
     }
     return out;
 }

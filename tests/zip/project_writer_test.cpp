@@ -5,27 +5,26 @@
 #include "archive/zip_archive.h"
 #include "crypt/word_cipher.h"
 #include "errors/zip_archive_error.h"
+#include "tests/support/project_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
-// Entry content read in the reader's 4096-byte chunks; each chunk deciphered
-// with key when one is given.
-std::string ReadEntry(const std::u16string& path, const std::string& name,
-                      std::optional<uint32_t> key = std::nullopt) {
-    MZipArchive archive;
-    EXPECT_TRUE(archive.Open(path));
-    MZipFile file = archive.OpenFile(name);
-    std::string out;
-    char buffer[4096];
-    for (int got; (got = archive.ReadFile(file, buffer, sizeof buffer)) > 0;) {
-        if (key) DecryptBuffer(buffer, uint32_t(got), *key);
-        out.append(buffer, size_t(got));
-    }
-    return out;
+using qtest::ReadEntry;
+
+// text deciphered as the reader deciphers it, in 4096-byte chunks, when a key
+// is given.
+std::string DecipheredInChunks(std::string text, std::optional<uint32_t> key) {
+    if (!key) return text;
+    for (size_t at = 0; at < text.size(); at += 4096)
+        DecryptBuffer(&text[at], uint32_t(std::min<size_t>(4096, text.size() - at)), *key);
+    return text;
 }
 
 bool HasEntry(const std::u16string& path, const std::string& name) {
@@ -57,7 +56,7 @@ TEST(ProjectWriterTest, LevelsWriteDescriptorAndEncipheredHeader) {
         options.key = c.key;
         const std::u16string path = dir.WideFile("p" + std::to_string(c.level) + ".kpf");
         qwriter::WriteProjectFile(path, xml, options);
-        EXPECT_EQ(xml, ReadEntry(path, "header.xml", c.decipherKey));
+        EXPECT_EQ(xml, DecipheredInChunks(ReadEntry(path, "header.xml"), c.decipherKey));
         if (c.level == 0) {
             EXPECT_FALSE(HasEntry(path, "blob_0000"));
         } else {

@@ -1,21 +1,13 @@
 #include "tests/zip/zip_fixture.h"
 
+#include "tests/support/le_bytes.h"
+
 #include <zlib.h>
 
 #include <stdexcept>
 
 namespace ziptest {
 namespace {
-
-void Put16(std::string& out, uint32_t v) {
-    out.push_back(char(v & 0xFF));
-    out.push_back(char((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 void PutSignature(std::string& out, bool alternative, char a, char b) {
     out += alternative ? "KR" : "PK";
@@ -85,14 +77,6 @@ uint32_t Crc32(std::string_view data) {
     return uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
 }
 
-uint16_t U16At(const std::string& bytes, size_t offset) {
-    return uint16_t(uint8_t(bytes.at(offset)) | uint8_t(bytes.at(offset + 1)) << 8);
-}
-
-uint32_t U32At(const std::string& bytes, size_t offset) {
-    return uint32_t(U16At(bytes, offset)) | uint32_t(U16At(bytes, offset + 2)) << 16;
-}
-
 std::string SampleText(size_t n, unsigned seed) {
     static const char* const words[] = {"<item>", "alpha ", "beta ", "</item>\n", "gamma=",
                                         "\"42\" ", "delta", "<x/>"};
@@ -119,36 +103,36 @@ std::string BuildZip(const RawArchive& archive) {
         const std::string& localName = e.localName ? *e.localName : e.name;
 
         PutSignature(body, e.alternativeLocal, 3, 4);
-        Put16(body, 20);
-        Put16(body, e.flag);
-        Put16(body, e.localMethod ? *e.localMethod : e.method);
-        Put32(body, 0x00200000);
-        Put32(body, e.localCrc ? *e.localCrc : crc);
-        Put32(body, e.localCompressedSize ? *e.localCompressedSize : uint32_t(stored.size()));
-        Put32(body, uint32_t(e.data.size()));
-        Put16(body, uint32_t(localName.size()));
-        Put16(body, uint32_t(e.localExtra.size()));
+        qtest::AppendLe16(body, 20);
+        qtest::AppendLe16(body, e.flag);
+        qtest::AppendLe16(body, e.localMethod ? *e.localMethod : e.method);
+        qtest::AppendLe32(body, 0x00200000);
+        qtest::AppendLe32(body, e.localCrc ? *e.localCrc : crc);
+        qtest::AppendLe32(body, e.localCompressedSize ? *e.localCompressedSize : uint32_t(stored.size()));
+        qtest::AppendLe32(body, uint32_t(e.data.size()));
+        qtest::AppendLe16(body, uint32_t(localName.size()));
+        qtest::AppendLe16(body, uint32_t(e.localExtra.size()));
         body += localName;
         body += e.localExtra;
         body += stored;
 
         PutSignature(directory, e.alternativeCentral, 1, 2);
-        Put16(directory, 20);
-        Put16(directory, 20);
-        Put16(directory, e.flag);
-        Put16(directory, e.method);
-        Put32(directory, 0x00200000);
-        Put32(directory, crc);
-        Put32(directory, uint32_t(stored.size()));
-        Put32(directory,
+        qtest::AppendLe16(directory, 20);
+        qtest::AppendLe16(directory, 20);
+        qtest::AppendLe16(directory, e.flag);
+        qtest::AppendLe16(directory, e.method);
+        qtest::AppendLe32(directory, 0x00200000);
+        qtest::AppendLe32(directory, crc);
+        qtest::AppendLe32(directory, uint32_t(stored.size()));
+        qtest::AppendLe32(directory,
               e.centralUncompressedSize ? *e.centralUncompressedSize : uint32_t(e.data.size()));
-        Put16(directory, uint32_t(e.name.size()));
-        Put16(directory, uint32_t(e.centralExtra.size()));
-        Put16(directory, uint32_t(e.comment.size()));
-        Put16(directory, 0);
-        Put16(directory, 0);
-        Put32(directory, 0);
-        Put32(directory, localOffset);
+        qtest::AppendLe16(directory, uint32_t(e.name.size()));
+        qtest::AppendLe16(directory, uint32_t(e.centralExtra.size()));
+        qtest::AppendLe16(directory, uint32_t(e.comment.size()));
+        qtest::AppendLe16(directory, 0);
+        qtest::AppendLe16(directory, 0);
+        qtest::AppendLe32(directory, 0);
+        qtest::AppendLe32(directory, localOffset);
         directory += e.name;
         directory += e.centralExtra;
         directory += e.comment;
@@ -156,13 +140,13 @@ std::string BuildZip(const RawArchive& archive) {
     std::string out = archive.prefix + body + directory;
     const uint16_t count = uint16_t(archive.entries.size());
     PutSignature(out, archive.alternativeEnd, 5, 6);
-    Put16(out, archive.thisDisk.value_or(0));
-    Put16(out, archive.directoryDisk.value_or(0));
-    Put16(out, archive.entriesOnDisk.value_or(count));
-    Put16(out, archive.entriesTotal.value_or(count));
-    Put32(out, archive.directorySize.value_or(uint32_t(directory.size())));
-    Put32(out, archive.directoryOffset.value_or(uint32_t(body.size())));
-    Put16(out, archive.commentLength.value_or(uint16_t(archive.comment.size())));
+    qtest::AppendLe16(out, archive.thisDisk.value_or(0));
+    qtest::AppendLe16(out, archive.directoryDisk.value_or(0));
+    qtest::AppendLe16(out, archive.entriesOnDisk.value_or(count));
+    qtest::AppendLe16(out, archive.entriesTotal.value_or(count));
+    qtest::AppendLe32(out, archive.directorySize.value_or(uint32_t(directory.size())));
+    qtest::AppendLe32(out, archive.directoryOffset.value_or(uint32_t(body.size())));
+    qtest::AppendLe16(out, archive.commentLength.value_or(uint16_t(archive.comment.size())));
     out += archive.comment;
     return out;
 }

@@ -62,9 +62,6 @@ std::string DeflatePieces(const std::vector<std::string>& pieces, std::vector<si
 std::string InflateRaw(std::string_view stream);
 // CRC-32 of data.
 uint32_t Crc32(std::string_view data);
-// Little-endian fields read from a byte string.
-uint16_t U16At(const std::string& bytes, size_t offset);
-uint32_t U32At(const std::string& bytes, size_t offset);
 // Text of n bytes that compresses, with every position's byte predictable.
 std::string SampleText(size_t n, unsigned seed = 0);
 

@@ -3,6 +3,8 @@
 // zipfile testzip(). Skipped when a tool is not installed.
 
 #include "archive/zip_archive.h"
+#include "tests/support/le_bytes.h"
+#include "tests/support/project_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"
 
@@ -11,8 +13,9 @@
 #include <cstdlib>
 #include <random>
 
-using ziptest::U16At;
-using ziptest::U32At;
+using qtest::ReadEntry;
+using qtest::Le16At;
+using qtest::Le32At;
 
 namespace {
 
@@ -27,16 +30,6 @@ int Shell(const std::string& command) {
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-std::string ReadEntry(MZipArchive& archive, const std::string& name) {
-    MZipFile file = archive.OpenFile(name);
-    std::string out;
-    char buffer[4096];
-    for (int got; (got = archive.ReadFile(file, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(got));
-    EXPECT_TRUE(archive.IsEndOfFile(file));
-    EXPECT_EQ(0, archive.CloseFile(file));  // the CRC matched
-    return out;
-}
-
 std::string RandomBytes(size_t n) {
     std::mt19937 random(7);
     std::string out(n, '\0');
@@ -49,12 +42,12 @@ void StandardiseSignatures(std::string& bytes) {
     const size_t end = bytes.size() - 22;
     bytes[end] = 'P';
     bytes[end + 1] = 'K';
-    size_t at = U32At(bytes, end + 16);
-    for (unsigned i = 0; i < U16At(bytes, end + 10); ++i) {
-        const size_t local = U32At(bytes, at + 42);
+    size_t at = Le32At(bytes, end + 16);
+    for (unsigned i = 0; i < Le16At(bytes, end + 10); ++i) {
+        const size_t local = Le32At(bytes, at + 42);
         bytes[at] = bytes[local] = 'P';
         bytes[at + 1] = bytes[local + 1] = 'K';
-        at += 46 + U16At(bytes, at + 28) + U16At(bytes, at + 30) + U16At(bytes, at + 32);
+        at += 46 + Le16At(bytes, at + 28) + Le16At(bytes, at + 30) + Le16At(bytes, at + 32);
     }
 }
 
@@ -91,7 +84,7 @@ TEST(ZipInteropTest, InfoZipArchivesReadByteExactly) {
     // local sizes that say nothing.
     ASSERT_EQ(0, Shell("cd " + d + " && zip -q - - < plain.txt | cat > streamed.zip"));
     const std::string streamed = qtest::ReadFileBytes(dir.File("streamed.zip"));
-    ASSERT_EQ(8, U16At(streamed, 6) & 8);
+    ASSERT_EQ(8, Le16At(streamed, 6) & 8);
     MZipArchive archive;
     ASSERT_TRUE(archive.Open(dir.WideFile("streamed.zip")));
     EXPECT_EQ(text, ReadEntry(archive, "-"));

@@ -3,6 +3,7 @@
 // assembled byte by byte.
 
 #include "archive/zip_records.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"
 
@@ -96,7 +97,7 @@ TEST_F(ZipRecordsReadTest, PrependedDataShiftsEveryOffset) {
     ASSERT_EQ(UNZ_OK, unzGetFilePos(file.get(), &position));
     // Positions stay relative to the start of the archive.
     const std::string plain = ziptest::BuildZip(TwoEntries());
-    EXPECT_EQ(ziptest::U32At(plain, plain.size() - 6), position.pos_in_zip_directory);
+    EXPECT_EQ(qtest::Le32At(plain, plain.size() - 6), position.pos_in_zip_directory);
     EXPECT_EQ(0u, position.num_of_file);
     EXPECT_EQ("stored bytes", ReadCurrent(file.get()));
     unzGoToNextFile(file.get());
@@ -196,7 +197,7 @@ TEST_F(ZipRecordsReadTest, DirectoryWalk) {
 
     // A directory whose first header is broken has no current entry.
     std::string bytes = ziptest::BuildZip(TwoEntries());
-    const size_t directory = ziptest::U32At(bytes, bytes.size() - 6);
+    const size_t directory = qtest::Le32At(bytes, bytes.size() - 6);
     bytes[directory + 2] = 9;
     file = OpenBytes(bytes);
     ASSERT_NE(nullptr, file);
@@ -265,7 +266,7 @@ TEST_F(ZipRecordsReadTest, EntryRangesAreCheckedAgainstTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string bytes = ziptest::BuildZip(TwoEntries());
-        const size_t directory = ziptest::U32At(bytes, bytes.size() - 6);
+        const size_t directory = qtest::Le32At(bytes, bytes.size() - 6);
         bytes.replace(directory + c.offset, c.value.size(), c.value);
         UnzPtr file = OpenBytes(bytes);
         ASSERT_NE(nullptr, file);
@@ -277,7 +278,7 @@ TEST_F(ZipRecordsReadTest, EntryRangesAreCheckedAgainstTheFile) {
     huge.compressed = "abc";
     RawArchive raw({huge});
     std::string bytes = ziptest::BuildZip(raw);
-    const size_t directory = ziptest::U32At(bytes, bytes.size() - 6);
+    const size_t directory = qtest::Le32At(bytes, bytes.size() - 6);
     bytes.replace(directory + 20, 4, std::string("\xFF\xFF\x00\x00", 4));
     bytes.replace(directory + 24, 4, std::string("\xFF\xFF\x00\x00", 4));
     UnzPtr file = OpenBytes(bytes);

@@ -3,6 +3,7 @@
 
 #include "archive/zip_dos_date.h"
 #include "archive/zip_records.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"
 
@@ -11,8 +12,8 @@
 
 #include <cstdio>
 
-using ziptest::U16At;
-using ziptest::U32At;
+using qtest::Le16At;
+using qtest::Le32At;
 
 namespace {
 
@@ -24,7 +25,7 @@ struct Layout {
 
 Layout Locate(const std::string& bytes) {
     const size_t end = bytes.size() - 22;
-    return {end, U32At(bytes, end + 16)};
+    return {end, Le32At(bytes, end + 16)};
 }
 
 // Writes one entry with the given method and level and returns the file.
@@ -55,22 +56,22 @@ TEST(ZipRecordsWriteTest, LevelsChooseMethodFlagAndCompression) {
         const std::string bytes = WriteOne(dir, data, c.method, c.level, &zero);
         const Layout at = Locate(bytes);
         // Local header: flag, method, date, then CRC and sizes patched in.
-        EXPECT_EQ(20, U16At(bytes, 4));
-        EXPECT_EQ(c.flag, U16At(bytes, 6));
-        EXPECT_EQ(c.method, U16At(bytes, 8));
-        EXPECT_EQ(0x0000, U16At(bytes, 10));
-        EXPECT_EQ(0x0020, U16At(bytes, 12));
-        EXPECT_EQ(ziptest::Crc32(data), U32At(bytes, 14));
-        const uint32_t compressed = U32At(bytes, 18);
-        EXPECT_EQ(data.size(), U32At(bytes, 22));
+        EXPECT_EQ(20, Le16At(bytes, 4));
+        EXPECT_EQ(c.flag, Le16At(bytes, 6));
+        EXPECT_EQ(c.method, Le16At(bytes, 8));
+        EXPECT_EQ(0x0000, Le16At(bytes, 10));
+        EXPECT_EQ(0x0020, Le16At(bytes, 12));
+        EXPECT_EQ(ziptest::Crc32(data), Le32At(bytes, 14));
+        const uint32_t compressed = Le32At(bytes, 18);
+        EXPECT_EQ(data.size(), Le32At(bytes, 22));
         // The central header says the same.
-        EXPECT_EQ(0, U16At(bytes, at.directory + 4));
-        EXPECT_EQ(c.flag, U16At(bytes, at.directory + 8));
-        EXPECT_EQ(c.method, U16At(bytes, at.directory + 10));
-        EXPECT_EQ(0x00200000u, U32At(bytes, at.directory + 12));
-        EXPECT_EQ(ziptest::Crc32(data), U32At(bytes, at.directory + 16));
-        EXPECT_EQ(compressed, U32At(bytes, at.directory + 20));
-        EXPECT_EQ(0u, U32At(bytes, at.directory + 42));
+        EXPECT_EQ(0, Le16At(bytes, at.directory + 4));
+        EXPECT_EQ(c.flag, Le16At(bytes, at.directory + 8));
+        EXPECT_EQ(c.method, Le16At(bytes, at.directory + 10));
+        EXPECT_EQ(0x00200000u, Le32At(bytes, at.directory + 12));
+        EXPECT_EQ(ziptest::Crc32(data), Le32At(bytes, at.directory + 16));
+        EXPECT_EQ(compressed, Le32At(bytes, at.directory + 20));
+        EXPECT_EQ(0u, Le32At(bytes, at.directory + 42));
         const std::string stored = bytes.substr(30 + 5, compressed);
         if (c.method == 0) {
             EXPECT_EQ(data, stored);
@@ -93,7 +94,7 @@ TEST(ZipRecordsWriteTest, SignatureFormFollowsTheFlag) {
         EXPECT_EQ(form + "\x01\x02", bytes.substr(at.directory, 4));
         EXPECT_EQ(form + "\x05\x06", bytes.substr(at.end, 4));
         // Without a date record, time and date are 0.
-        EXPECT_EQ(0u, U32At(bytes, 10));
+        EXPECT_EQ(0u, Le32At(bytes, 10));
     }
 }
 
@@ -138,18 +139,18 @@ TEST(ZipRecordsWriteTest, EntryFieldsAndArchiveComment) {
     EXPECT_EQ("-LOC", bytes.substr(30, 4));  // a null name is "-"
     const size_t end = bytes.size() - 22 - 15;
     EXPECT_EQ("archive comment", bytes.substr(end + 22));
-    EXPECT_EQ(15, U16At(bytes, end + 20));
-    EXPECT_EQ(2, U16At(bytes, end + 8));
-    EXPECT_EQ(2, U16At(bytes, end + 10));
-    const size_t directory = U32At(bytes, end + 16);
-    EXPECT_EQ(U32At(bytes, end + 12), end - directory);
+    EXPECT_EQ(15, Le16At(bytes, end + 20));
+    EXPECT_EQ(2, Le16At(bytes, end + 8));
+    EXPECT_EQ(2, Le16At(bytes, end + 10));
+    const size_t directory = Le32At(bytes, end + 16);
+    EXPECT_EQ(Le32At(bytes, end + 12), end - directory);
     EXPECT_EQ("-CENTRALnote", bytes.substr(directory + 46, 12));
-    EXPECT_EQ(0x81A40000u, U32At(bytes, directory + 38));
+    EXPECT_EQ(0x81A40000u, Le32At(bytes, directory + 38));
     // The second header follows the first; deflated text is marked as text.
     const size_t second = directory + 46 + 12;
     EXPECT_EQ("text", bytes.substr(second + 46, 4));
-    EXPECT_EQ(1, U16At(bytes, second + 36));
-    EXPECT_EQ(30u + 1 + 3, U32At(bytes, second + 42));
+    EXPECT_EQ(1, Le16At(bytes, second + 36));
+    EXPECT_EQ(30u + 1 + 3, Le32At(bytes, second + 42));
 }
 
 TEST(ZipRecordsWriteTest, RefusedArguments) {
