@@ -1,6 +1,7 @@
 #include "archive/zip_archive.h"
 
 #include "archive/zip_name_index.h"
+#include "archive/zip_output_functions.h"
 #include "archive/zip_records.h"
 #include "errors/zip_archive_error.h"
 #include "platform/code_page.h"
@@ -33,6 +34,14 @@ bool MZipArchive::Open(const std::u16string& path) {
 bool MZipArchive::Create(const std::u16string& path) {
     if (reader_ != nullptr || writer_ != nullptr) return false;
     writer_ = zipCreate(path);
+    return writer_ != nullptr;
+}
+
+bool MZipArchive::Create(platform::OutputFile& output) {
+    if (reader_ != nullptr || writer_ != nullptr) return false;
+    zlib_filefunc_def functions;
+    fill_output_filefunc(&functions, &output);
+    writer_ = zipCreate2(u"", &functions);
     return writer_ != nullptr;
 }
 

@@ -4,6 +4,7 @@
 // the record layer's result codes into MZipArchiveError exceptions.
 
 #include "archive/compression_level.h"
+#include "platform/api.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,10 @@ namespace zipformat {
 class NameIndex;
 }
 
+namespace platform {
+class OutputFile;
+}
+
 // Handle of one open entry: a small value, copied freely; copies refer to the
 // same open entry. Owns nothing; the archive owns the handles.
 struct MZipFile {
@@ -25,7 +30,8 @@ struct MZipFile {
     std::string name;        // entry name as opened, for error reports
 };
 
-class MZipArchive {
+// Exported: the reader holds one, and classes derived from the reader see it.
+class QZ_API MZipArchive {
 public:
     // Nothing open. alternativeSignatures selects "KR" records for all writing.
     explicit MZipArchive(bool alternativeSignatures = false);
@@ -42,6 +48,10 @@ public:
     // Creates (or truncates) a container file for writing, the archive starting
     // at offset 0; false on failure or when a container is already open.
     bool Create(const std::u16string& path);
+    // Starts a container in output (open, at offset 0), which must outlive the
+    // writing; Close sends the last bytes, and the caller then commits or
+    // abandons output. False when output is not open or a container is open.
+    bool Create(platform::OutputFile& output);
     // Finishes and closes the writer if one is open, else closes the reader.
     // False when nothing was open or the record layer reported an error.
     bool Close();

@@ -2,10 +2,15 @@
 // same bytes on every run and machine (one fixed-seed mt19937, whose output the
 // C++ standard fixes; no std distributions, whose output it does not).
 //
-//   bench_make_inputs project OUT --mib N --level 0|1|2 [--store] [--no-ids]
+//   bench_make_inputs project OUT --mib N --level 0|1|2 [--store] [--no-ids|--random-ids] [--id-heavy]
 //       a project file whose "header.xml" has about N MiB, enciphered at the
 //       level, deflated (or stored), with two blob entries its blob values
-//       point into; --no-ids leaves out the objects' "id" elements
+//       point into; --no-ids leaves out the objects' "id" elements,
+//       --random-ids scatters their numbers over 32 bits (each still unique),
+//       --id-heavy writes small one-line objects (an id every ~90 bytes)
+//   bench_make_inputs entries OUT --entries N --values M
+//       a level-0 project file of N entries: "header.xml" and N - 1 small
+//       stored blob entries, with M elements whose blob values name them all
 //   bench_make_inputs text OUT --mib N
 //       Windows-1252 text of exactly N MiB with CR LF lines
 
@@ -73,14 +78,23 @@ std::vector<qwriter::BlobEntry> BlobEntries() {
 // blob values), indented as writers indent.
 class DocumentWriter {
 public:
-    DocumentWriter(std::string& out, const std::vector<qwriter::BlobPlacement>& blobs, bool ids)
-        : out_(out), blobs_(blobs), ids_(ids) {}
+    DocumentWriter(std::string& out, const std::vector<qwriter::BlobPlacement>& blobs, bool ids, bool randomIds)
+        : out_(out), blobs_(blobs), ids_(ids), randomIds_(randomIds) {}
+
+    // A small object on one line: id, name, value and a reference.
+    void SmallObject() {
+        const uint32_t id = ++lastId_;
+        out_ += "<Obj>";
+        if (ids_) out_ += "<id>" + std::to_string(IdNumber(id)) + "</id>";
+        out_ += "<Name>object " + std::to_string(id) + "</Name><Value>" + std::to_string(dice_.Below(100000)) +
+                "</Value><Ref>" + std::to_string(IdNumber(1 + dice_.Below(id))) + "</Ref></Obj>\n";
+    }
 
     void Object(int depth) {
         const std::string indent(size_t(2 * depth), ' ');
         const uint32_t id = ++lastId_;
         out_ += indent + "<Object>\n";
-        if (ids_) Field(indent, "id", std::to_string(id));
+        if (ids_) Field(indent, "id", std::to_string(IdNumber(id)));
         Field(indent, "Type", kTypes[dice_.Below(4)]);
         std::string name;
         AppendWords(dice_, name, 1 + dice_.Below(3));
@@ -89,7 +103,7 @@ public:
         out_ += indent + "  <Bounds><Left>" + Number() + "</Left><Top>" + Number() + "</Top><Width>" +
                 Number() + "</Width><Height>" + Number() + "</Height></Bounds>\n";
         Field(indent, "Color", std::to_string(dice_.Below(0x1000000)));
-        if (id > 1 && dice_.OneIn(2)) Field(indent, "Parent", std::to_string(1 + dice_.Below(id - 1)));
+        if (id > 1 && dice_.OneIn(2)) Field(indent, "Parent", std::to_string(IdNumber(1 + dice_.Below(id - 1))));
         if (dice_.OneIn(4)) {
             const qwriter::BlobPlacement& blob = blobs_[dice_.Below(uint32_t(blobs_.size()))];
             Field(indent, "Image", qwriter::BlobValueText(blob));
@@ -114,6 +128,17 @@ private:
         out_ += indent + "  <" + name + ">" + text + "</" + name + ">\n";
     }
 
+    // The number the n-th object carries: n, or with random ids a bijective
+    // scramble of n, so numbers stay unique but arrive in no order.
+    uint32_t IdNumber(uint32_t n) const {
+        if (!randomIds_) return n;
+        for (int round = 0; round < 2; ++round) {
+            n ^= n >> 16;
+            n *= 0x45d9f3bU;
+        }
+        return n ^ (n >> 16);
+    }
+
     std::string Number() {
         std::string n = std::to_string(int32_t(dice_.Below(200000)) - 10000);
         if (dice_.OneIn(2)) n += "." + std::to_string(dice_.Below(1000));
@@ -124,20 +149,27 @@ private:
     const std::vector<qwriter::BlobPlacement>& blobs_;
     Dice dice_;
     bool ids_;
+    bool randomIds_;
     uint32_t lastId_ = 0;
 };
 
 // A document of at least size bytes (it ends with the object that crosses it).
 // The version sits at the top, where writers put it; it is 3.1.0.27.
-std::string Document(size_t size, const std::vector<qwriter::BlobPlacement>& blobs, bool ids) {
+std::string Document(size_t size, const std::vector<qwriter::BlobPlacement>& blobs, bool ids, bool randomIds,
+                     bool idHeavy) {
     std::string out;
     out.reserve(size + (64 << 10));
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kor:ProjectFile>\n";
     out += "  <Version><Major>3</Major><Minor>1</Minor><Fixed>0</Fixed><Build>27</Build></Version>\n";
     out += "  <Objects>\n";
-    DocumentWriter writer(out, blobs, ids);
+    DocumentWriter writer(out, blobs, ids, randomIds);
     const std::string end = "  </Objects>\n</kor:ProjectFile>\n";
-    while (out.size() + end.size() < size) writer.Object(2);
+    while (out.size() + end.size() < size) {
+        if (idHeavy)
+            writer.SmallObject();
+        else
+            writer.Object(2);
+    }
     out += end;
     return out;
 }
@@ -159,10 +191,33 @@ std::string Cp1252Text(size_t size) {
     return out;
 }
 
+// N - 1 stored blob entries of one 16-byte value each, and a document of
+// values elements that name them round-robin in a scattered order.
+void WriteManyEntries(const std::string& out, uint32_t entryCount, uint32_t values) {
+    std::vector<qwriter::BlobEntry> entries;
+    for (uint32_t i = 1; i < entryCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "data_%05u", i);
+        entries.push_back({name, eSAXCompressionNone, {std::string(16, char(i))}});
+    }
+    const std::vector<qwriter::BlobPlacement> blobs = qwriter::LayoutBlobEntries(entries);
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kor:ProjectFile>\n";
+    document += "  <Version><Major>3</Major><Minor>1</Minor><Fixed>0</Fixed><Build>27</Build></Version>\n";
+    for (uint32_t i = 0; i < values; ++i) {
+        const qwriter::BlobPlacement& blob = blobs[size_t(i) * 7919 % blobs.size()];
+        document += "  <Image>" + qwriter::BlobValueText(blob) + "</Image>\n";
+    }
+    document += "</kor:ProjectFile>\n";
+    qwriter::ProjectFileOptions options;
+    options.writeMore = qwriter::BlobEntriesWriter(entries);
+    qwriter::WriteProjectFile(platform::MultiByteToWide(platform::kCodePageUtf8, out), document, options);
+}
+
 [[noreturn]] void Usage() {
     std::fputs(
-        "usage: bench_make_inputs project OUT --mib N --level 0|1|2 [--store] [--no-ids]\n"
-        "       bench_make_inputs text OUT --mib N\n",
+        "usage: bench_make_inputs project OUT --mib N --level 0|1|2 [--store] [--no-ids|--random-ids] [--id-heavy]\n"
+        "       bench_make_inputs text OUT --mib N\n"
+        "       bench_make_inputs entries OUT --entries N --values M\n",
         stderr);
     std::exit(2);
 }
@@ -177,6 +232,10 @@ int main(int argc, char** argv) {
     int level = 0;
     bool store = false;
     bool ids = true;
+    bool randomIds = false;
+    bool idHeavy = false;
+    uint32_t entryCount = 0;
+    uint32_t values = 0;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--mib" && i + 1 < argc) {
@@ -187,9 +246,27 @@ int main(int argc, char** argv) {
             store = true;
         } else if (arg == "--no-ids") {
             ids = false;
+        } else if (arg == "--random-ids") {
+            randomIds = true;
+        } else if (arg == "--id-heavy") {
+            idHeavy = true;
+        } else if (arg == "--entries" && i + 1 < argc) {
+            entryCount = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--values" && i + 1 < argc) {
+            values = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         } else {
             Usage();
         }
+    }
+    if (kind == "entries") {
+        if (entryCount < 2 || entryCount > 65535) Usage();
+        try {
+            WriteManyEntries(out, entryCount, values);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "bench_make_inputs: %s\n", error.what());
+            return 1;
+        }
+        return 0;
     }
     if (mib == 0 || level < 0 || level > 2 || (kind != "project" && kind != "text")) Usage();
 
@@ -207,7 +284,7 @@ int main(int argc, char** argv) {
         }
         const std::vector<qwriter::BlobEntry> entries = BlobEntries();
         const std::vector<qwriter::BlobPlacement> blobs = qwriter::LayoutBlobEntries(entries);
-        const std::string document = Document(size, blobs, ids);
+        const std::string document = Document(size, blobs, ids, randomIds, idHeavy);
         qwriter::ProjectFileOptions options;
         options.level = level;
         options.key = kLevel1Key;

@@ -9,6 +9,7 @@
 // Expat the deciphered document at the same offsets, so it pays neither the
 // cipher nor anything of the reader.
 
+#include "exports/file_version.h"
 #include "platform/code_page.h"
 #include "reader/sax_reader.h"
 
@@ -110,6 +111,17 @@ void BM_Parse(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TheFixture().plain.size()));
 }
 
+// The installer's version query, which `quenzil version` runs: the reader
+// with one root handler, keeping no ids.
+void BM_FileVersion(benchmark::State& state) {
+    for (auto _ : state) {
+        int32_t major = 0, minor = 0, fixed = 0, build = 0;
+        FileVersion(g_path.c_str(), &major, &minor, &fixed, &build);
+        benchmark::DoNotOptimize(build);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TheFixture().plain.size()));
+}
+
 void XMLCALL NoStart(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL NoEnd(void*, const XML_Char*) {}
 void XMLCALL NoText(void*, const XML_Char*, int) {}
@@ -182,6 +194,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::RegisterBenchmark("BM_Parse", BM_Parse)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FileVersion", BM_FileVersion)->Unit(benchmark::kMillisecond);
     // The argument is the size of the pieces Expat is given: the inflate
     // buffer's, and the reader's chunk size for comparison.
     benchmark::RegisterBenchmark("BM_RawInflateExpat", BM_RawInflateExpat)

@@ -5,6 +5,7 @@
 //                                              "header.xml" has about bytes bytes;
 //                                              with "ids" every object has an id
 //   parse_memory parse <file>                  parses it, every element handled
+//                                              and every id kept in the id map
 //   parse_memory baseline <file>               reads, deciphers and parses it
 //                                              with raw Expat and no handlers
 
@@ -24,14 +25,17 @@
 
 namespace {
 
-// Answers true everywhere, so every element reaches it.
+// Answers true everywhere, so every element reaches it; counts the "id"
+// elements the reader enters in its id map.
 class AcceptAll : public ISAXPersist {
 public:
     bool HandleTag(const std::u16string&, MSAXReader*) override {
         ++elements;
         return true;
     }
+    void SetId(uint32_t) override { ++ids; }
     unsigned long long elements = 0;
+    unsigned long long ids = 0;
 };
 
 std::u16string Path(const char* narrow) { return platform::MultiByteToWide(platform::kCodePageUtf8, narrow); }
@@ -95,7 +99,7 @@ int main(int argc, char** argv) {
             AcceptAll root;
             MSAXReader reader;
             reader.Parse(path, &root);
-            std::printf("elements %llu\n", root.elements);
+            std::printf("elements %llu\nids %llu\n", root.elements, root.ids);
         } else if (mode == "baseline") {
             if (Baseline(path) != 0) return 1;
         } else {

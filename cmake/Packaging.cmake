@@ -16,11 +16,14 @@ set(QUENZIL_PUBLIC_HEADERS
     errors/sax_error.h
     errors/zip_archive_error.h
     exports/convert_to_unicode.h
+    exports/diagnostic_hooks.h
+    exports/error_text.h
     exports/file_version.h
     exports/kor_library_version.h
     exports/library_identity.h
     platform/api.h
-    platform/file_io.h
+    platform/file_handle.h
+    reader/sax_id_map.h
     reader/sax_persist.h
     reader/sax_reader.h
     xml/tag_stack.h

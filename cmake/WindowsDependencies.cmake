@@ -1,10 +1,15 @@
-# Dependencies of the 32-bit Windows cross build (cmake/mingw-i686.cmake):
-# zlib from the mingw sysroot, a static wchar_t Expat that scripts/windows/setup
-# builds into its cache, and GoogleTest compiled from Debian's sources, since no
-# prebuilt Windows GoogleTest exists.
+# Dependencies of the Windows cross builds (cmake/mingw-i686.cmake, the product,
+# and cmake/mingw-x86_64.cmake): zlib from the mingw sysroot, a static wchar_t
+# Expat that scripts/windows/setup builds into its cache, and GoogleTest
+# compiled from Debian's sources, since no prebuilt Windows GoogleTest exists.
 find_package(ZLIB REQUIRED)
 
-set(QUENZIL_EXPAT_PREFIX "$ENV{HOME}/.cache/quenzil/win32/expat" CACHE PATH
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(quenzil_win_arch win64)
+else()
+    set(quenzil_win_arch win32)
+endif()
+set(QUENZIL_EXPAT_PREFIX "$ENV{HOME}/.cache/quenzil/${quenzil_win_arch}/expat" CACHE PATH
     "Install prefix of the cross-built static wchar_t Expat")
 find_package(expat 2.5 CONFIG REQUIRED
     PATHS ${QUENZIL_EXPAT_PREFIX} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
@@ -18,8 +23,12 @@ if(NOT TARGET Quenzil::ExpatW)
     get_target_property(QUENZIL_EXPAT_INCLUDES expat::expat INTERFACE_INCLUDE_DIRECTORIES)
     target_include_directories(Quenzil::ExpatW INTERFACE ${QUENZIL_EXPAT_INCLUDES})
 endif()
+# A cross build cannot run the probe; it links it, as the UTF-16 build.
+include(${CMAKE_CURRENT_LIST_DIR}/ExpatProbe.cmake)
+quenzil_probe_expat(Quenzil::ExpatW "${QUENZIL_EXPAT_PREFIX}/lib/libexpatw.a")
 
-# The GCC runtime stays a DLL (libgcc_s_dw2-1.dll, libstdc++-6.dll): with a
+# The GCC runtime stays a DLL (libgcc_s_dw2-1.dll or libgcc_s_seh-1.dll,
+# libstdc++-6.dll): with a
 # static libgcc each module has its own unwinder, and an exception thrown in
 # the library's DLL could not be caught by the program that loaded it.
 add_link_options(-shared-libgcc)
@@ -31,9 +40,11 @@ if(QUENZIL_BUILD_TESTS AND NOT TARGET GTest::gtest)
     add_subdirectory(${QUENZIL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
 
-# Programs built here run under Wine, through a wrapper that sets up a 32-bit
-# prefix and the DLL search path and fails runs that did not really happen.
+# Tests run under Wine, through a wrapper that sets up a prefix of the
+# target's kind and the DLL search path and fails runs that did not really
+# happen. The build itself runs nothing it builds.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     set(CMAKE_CROSSCOMPILING_EMULATOR
+        env QUENZIL_WIN_ARCH=${quenzil_win_arch}
         ${PROJECT_SOURCE_DIR}/scripts/windows/wine-run ${CMAKE_BINARY_DIR})
 endif()

@@ -28,6 +28,7 @@
 #include "archive/blob_read.h"
 #include "errors/sax_error.h"
 #include "errors/zip_archive_error.h"
+#include "exports/error_text.h"
 #include "reader/sax_reader.h"
 
 #include <cstdint>
@@ -43,48 +44,6 @@ namespace {
 std::string Printable(const std::u16string& text) {
     std::string out;
     for (char16_t c : text) out += (c >= 0x20 && c < 0x7F) ? char(c) : '?';
-    return out;
-}
-
-// A UTF-8 command-line argument as UTF-16 (malformed bytes become U+FFFD).
-std::u16string FromUtf8(const std::string& text) {
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int extra = -1;  // continuation bytes that follow the lead byte
-        char32_t c = 0;
-        if (lead < 0x80) {
-            extra = 0;
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            c = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            c = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            c = lead & 0x07;
-        }
-        bool ok = extra >= 0 && text.size() - i > size_t(extra);
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            ok = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        i += size_t(extra) + 1;
-        if (c < 0x10000) {
-            out += char16_t(c);
-        } else {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-    }
     return out;
 }
 
@@ -211,18 +170,27 @@ int main(int argc, char** argv) {
     }
     // The library's errors are plain structures: catch them by type. Every
     // MSAXError type derives from MSAXError::MGeneric; container errors that
-    // pass through the reader unchanged are MZipArchiveError types.
+    // pass through the reader unchanged are MZipArchiveError types. The reader
+    // tells where a document is malformed and which id was not found, and
+    // quenzil::ErrorText gives any of them as one UTF-8 line.
+    MSAXReader reader;
     try {
-        MSAXReader reader;
         Project project;
-        reader.Parse(FromUtf8(argv[1]), &project);
+        reader.Parse(std::string(argv[1]), &project);  // a UTF-8 path
         Print(project, reader);
-    } catch (const MSAXError::MGeneric& e) {
-        std::fprintf(stderr, "read_project: %s (%u)\n", Printable(e.message).c_str(), e.code);
+    } catch (const MSAXError::MParse&) {
+        MXMLExpat::MParseFailure failure;
+        reader.GetParseFailure(failure);
+        std::fprintf(stderr, "read_project: header.xml:%llu:%llu: %s\n", (unsigned long long)failure.line,
+                     (unsigned long long)failure.column, failure.reason.c_str());
         return 1;
-    } catch (const MZipArchiveError::MGeneric& e) {
-        std::fprintf(stderr, "read_project: %s (entry %s)\n", Printable(e.message).c_str(),
-                     Printable(e.name).c_str());
+    } catch (const MSAXError::MMissingReference&) {
+        uint32_t id = 0;
+        reader.GetUnresolvedId(id);
+        std::fprintf(stderr, "read_project: no object has id %u\n", id);
+        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "read_project: %s\n", quenzil::ErrorText(std::current_exception()).c_str());
         return 1;
     }
     return 0;

@@ -13,6 +13,8 @@ void FileVersion(const char* path, int32_t* major, int32_t* minor, int32_t* fixe
     const std::u16string widePath = platform::MultiByteToWide(platform::kCodePageThreadAnsi, path);
 
     MSAXReader reader;
+    // The extractor looks no id up: the parse keeps no memory per id.
+    reader.SetKeepIds(false);
     ILBVersionExtractor extractor;
     reader.Parse(widePath, &extractor);
 

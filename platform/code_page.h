@@ -19,8 +19,8 @@ constexpr uint32_t kCodePageUtf8 = 65001;
 
 // Process-wide ANSI code page; UTF-8 unless changed (on Windows: the system's
 // ANSI code page unless changed; kCodePageAnsi or kCodePageThreadAnsi given
-// there returns to it). Not thread-safe to change while other threads convert.
-// Returns the previous value.
+// there returns to it). May be changed while other threads convert: each
+// conversion reads it once. Returns the previous value.
 uint32_t SetAnsiCodePage(uint32_t codePage);
 uint32_t GetAnsiCodePage();
 

@@ -1,6 +1,8 @@
 #include "platform/diagnostics.h"
 
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #if defined(_WIN32)
@@ -10,21 +12,44 @@
 namespace platform {
 namespace {
 
-DebugOutputSink& DebugSink() {
-    static DebugOutputSink sink;
-    return sink;
+// A sink may be replaced while another thread sends through it: the slot is
+// guarded, and a sender calls its own reference to the sink outside the lock,
+// so a sink that outlives its replacement finishes its call safely.
+template <typename Sink>
+class SinkSlot {
+public:
+    std::shared_ptr<const Sink> Get() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sink_;
+    }
+    Sink Exchange(Sink sink) {
+        std::shared_ptr<const Sink> next;
+        if (sink) next = std::make_shared<const Sink>(std::move(sink));
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::shared_ptr<const Sink> previous = std::exchange(sink_, std::move(next));
+        return previous ? *previous : Sink();
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const Sink> sink_;
+};
+
+SinkSlot<DebugOutputSink>& DebugSink() {
+    static SinkSlot<DebugOutputSink> slot;
+    return slot;
 }
 
-MessageBoxSink& BoxSink() {
-    static MessageBoxSink sink;
-    return sink;
+SinkSlot<MessageBoxSink>& BoxSink() {
+    static SinkSlot<MessageBoxSink> slot;
+    return slot;
 }
 
 }  // namespace
 
 void OutputDebugText(std::u16string_view text) {
-    if (DebugSink()) {
-        DebugSink()(text);
+    if (const std::shared_ptr<const DebugOutputSink> sink = DebugSink().Get()) {
+        (*sink)(text);
         return;
     }
 #if defined(_WIN32)
@@ -34,8 +59,8 @@ void OutputDebugText(std::u16string_view text) {
 }
 
 void ShowMessageBox(std::string_view caption, std::string_view text) {
-    if (BoxSink()) {
-        BoxSink()(caption, text);
+    if (const std::shared_ptr<const MessageBoxSink> sink = BoxSink().Get()) {
+        (*sink)(caption, text);
         return;
     }
 #if defined(_WIN32)
@@ -47,11 +72,11 @@ void ShowMessageBox(std::string_view caption, std::string_view text) {
 }
 
 DebugOutputSink SetDebugOutputSink(DebugOutputSink sink) {
-    return std::exchange(DebugSink(), std::move(sink));
+    return DebugSink().Exchange(std::move(sink));
 }
 
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
-    return std::exchange(BoxSink(), std::move(sink));
+    return BoxSink().Exchange(std::move(sink));
 }
 
 }  // namespace platform

@@ -20,7 +20,8 @@ void OutputDebugText(std::u16string_view text);
 void ShowMessageBox(std::string_view caption, std::string_view text);
 
 // Installs a sink and returns the previous one; an empty function restores the
-// default. Not synchronised: install sinks before work starts.
+// default. Safe while other threads send: a send already under way finishes
+// with the sink it started with.
 DebugOutputSink SetDebugOutputSink(DebugOutputSink sink);
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 

@@ -2,14 +2,13 @@
 // Files by UTF-16 path: a read-only handle with read sharing (for streaming an
 // XML file), deletion, and stdio streams for the zip record layer.
 
+#include "platform/file_handle.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace platform {
-
-using FileHandle = intptr_t;
-constexpr FileHandle kInvalidFileHandle = -1;
 
 // Opens an existing file for reading; others may read it meanwhile.
 // Returns kInvalidFileHandle when it does not exist or cannot be read.

@@ -3,6 +3,8 @@
 
 #include "errors/sax_error.h"
 
+#include <stdexcept>
+
 void MSAXReader::AddToReferenceResolver(ISAXPersist* object) {
     if (object != nullptr) {
         _resolverSet.insert(object);
@@ -36,18 +38,26 @@ void MSAXReader::InitHelpersAfterLoading() {
 }
 
 bool MSAXReader::LookupId(uint32_t id, ISAXReference*& out) const {
-    const auto entry = _idMap.find(id);
-    if (entry == _idMap.end()) {
-        return false;
+    if (!_keepIds) {
+        throw std::logic_error("MSAXReader::LookupId on a reader that keeps no ids");
     }
-    out = entry->second;
-    return true;
+    return _idMap.Find(id, out);
 }
 
 ISAXReference* MSAXReader::ResolveId(uint32_t id, const void* referrer) const {
     ISAXReference* object = nullptr;
     if (!LookupId(id, object)) {
+        _hasUnresolvedId = true;
+        _unresolvedId = id;
         throw MSAXError::MMissingReference(referrer);
     }
     return object;
+}
+
+bool MSAXReader::GetUnresolvedId(uint32_t& id) const {
+    if (!_hasUnresolvedId) {
+        return false;
+    }
+    id = _unresolvedId;
+    return true;
 }

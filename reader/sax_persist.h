@@ -23,6 +23,11 @@ public:
     virtual void OnPush() {}
     // An element (never "id"); true lets its children be handled, false skips
     // its descendants (ignored for elements without children and for the root).
+    // The call is held back until the element's first child starts or, when it
+    // has none, until its end tag: so for an element without children
+    // reader->ReadValue sees its whole text here, while for an element with
+    // children it sees only the text before the first child. Attributes are
+    // not delivered.
     virtual bool HandleTag(const std::u16string& name, MSAXReader* reader) {
         (void)name;
         (void)reader;

@@ -69,9 +69,11 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
 
     // Start clean: nothing of an earlier parse is seen by this one.
     _handlerStack.clear();
-    _idMap.clear();
+    _idMap.Clear();
     _resolverSet.clear();
     _handedOutBlobs.clear();
+    _failed = false;
+    _hasUnresolvedId = false;
 
     _InitTempDirectory();
     _blobStore = std::make_unique<MSAXBlobArchive>(path);
@@ -101,21 +103,24 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
     }
 
     _handlerStack.push_back(root);
-    _idMap[0] = nullptr;
+    if (_keepIds) {
+        _idMap.Set(0, nullptr);
+    }
 
     try {
         qreader::MParseTiming timing;
         timing.Start();
-        // One buffer serves every chunk: read, deciphered in place, parsed.
-        std::vector<char> buffer(kChunkSize);
+        // Each chunk is read straight into the parser's buffer, deciphered in
+        // place there and parsed, so its bytes are never copied.
         uint32_t count = 0;
         do {
-            const int got = headerArchive.ReadFile(headerEntry, buffer.data(), kChunkSize);
+            char* const buffer = _GetParseBuffer(static_cast<int>(kChunkSize));
+            const int got = headerArchive.ReadFile(headerEntry, buffer, kChunkSize);
             count = got > 0 ? std::min(static_cast<uint32_t>(got), kChunkSize) : 0;
             timing.TakeDecompressing();
-            _decryptor->Decrypt(buffer.data(), count);
+            _decryptor->Decrypt(buffer, count);
             timing.TakeDecrypting();
-            _ParseBuffer(buffer.data(), static_cast<int>(count), count < kChunkSize);
+            _ParseInPlace(static_cast<int>(count), count < kChunkSize);
             timing.TakeParsing();
             _OnReadBlock();
         } while (count == kChunkSize);

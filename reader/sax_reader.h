@@ -11,12 +11,13 @@
 #include "archive/zip_archive.h"
 #include "crypt/encryption_level.h"
 #include "platform/api.h"
+#include "reader/sax_id_map.h"
 #include "reader/sax_persist.h"
 #include "xml/xml_expat.h"
 
 #include <cstdint>
 #include <deque>
-#include <map>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,6 +60,11 @@ public:
     // of the last descriptor read stays readable.
     void Parse(const char16_t* file, ISAXPersist* root);
     void Parse(const std::u16string& file, ISAXPersist* root);
+    // The same with a UTF-8 path (whatever the ANSI code page), or a
+    // filesystem path. A null utf8File throws std::invalid_argument.
+    void Parse(const char* utf8File, ISAXPersist* root);
+    void Parse(const std::string& utf8File, ISAXPersist* root);
+    void Parse(const std::filesystem::path& file, ISAXPersist* root);
 
     // Makes handler current for the children of the element being handled;
     // handler receives OnPush first. Meant for HandleTag; the reader does not
@@ -82,11 +88,23 @@ public:
 
     // The id lookup for objects inside ResolveReferences: true and out set to
     // the object registered under id (null for id 0 unless the document
-    // registered 0); false and out untouched when id has no entry.
+    // registered 0); false and out untouched when id has no entry. Throws
+    // std::logic_error on a reader that keeps no ids (SetKeepIds).
     bool LookupId(uint32_t id, ISAXReference*& out) const;
     // As LookupId, but an id without entry throws MSAXError::MMissingReference
     // carrying referrer (typically the object that asked), never dereferenced.
     ISAXReference* ResolveId(uint32_t id, const void* referrer) const;
+    // The id that the last failed ResolveId of the current or last parse
+    // asked for: true and id set; false when every ResolveId found its id.
+    // Lets a caller that catches MSAXError::MMissingReference name the id.
+    bool GetUnresolvedId(uint32_t& id) const;
+
+    // Whether "id" elements are entered in the id map (the default). A caller
+    // whose handlers never look ids up turns it off before Parse: the parse
+    // then holds no memory per id, while handlers still receive SetId and
+    // GetReference exactly as before.
+    void SetKeepIds(bool keep) { _keepIds = keep; }
+    bool KeepsIds() const { return _keepIds; }
 
     using MXMLExpat::ReadValue;
     // Reads the current element's text as a blob value "offset size name" and
@@ -100,16 +118,22 @@ public:
     // and MZipArchiveError::MDeflate (read error while positioning).
     bool ReadValue(ISAXBlobRead*& blob);
 
-    // Writes the deciphered "header.xml" of projectFile to outputFile (created
-    // or emptied) without parsing it; true, every failure is thrown:
+    // Writes the deciphered "header.xml" of projectFile to outputFile without
+    // parsing it; true, every failure is thrown. A regular (or new) outputFile
+    // is replaced only once the whole document is written; any failure leaves
+    // it as it was. Anything else (device, FIFO) is written straight through
+    // and never deleted (platform/output_file.h). Failures:
     // MSAXError::MFileOpenRead (project file), MSAXError::MDecryptUnknownLevel
     // and MZipArchiveError::MDeflate (descriptor), MSAXError::MNotAKorProjectFile
-    // (no "header.xml"; outputFile untouched), MSAXError::MFileOpenWrite
-    // (outputFile cannot be opened or is the project file itself, checked
-    // before the document is read; or a write to it fails, after which it is
-    // deleted), MZipArchiveError::MDeflate
-    // (read error in the document; outputFile closed and deleted first).
+    // (no "header.xml"), MSAXError::MFileOpenWrite (outputFile cannot be
+    // opened or is the project file itself, checked before the document is
+    // read; or a write to it fails), MZipArchiveError::MDeflate (read error in
+    // the document).
     static bool ExtractXMLHeader(const char16_t* projectFile, const char16_t* outputFile);
+    // The same with UTF-8 paths (a null one counts as empty), or filesystem paths.
+    static bool ExtractXMLHeader(const char* utf8ProjectFile, const char* utf8OutputFile);
+    static bool ExtractXMLHeader(const std::string& utf8ProjectFile, const std::string& utf8OutputFile);
+    static bool ExtractXMLHeader(const std::filesystem::path& projectFile, const std::filesystem::path& outputFile);
 
     // The project file path of the running parse; empty outside a parse.
     std::u16string GetArchiveFileName() const;
@@ -147,7 +171,9 @@ protected:
     // plus the root handler. Not owned.
     std::deque<ISAXPersist*> _handlerStack;
     // Objects registered by "id" elements; 0 maps to null unless registered.
-    std::map<uint32_t, ISAXReference*> _idMap;
+    // Stays empty when ids are not kept.
+    MSAXIdMap _idMap;
+    bool _keepIds = true;
     // Objects that receive ResolveReferences after the document. Not owned.
     std::set<ISAXPersist*> _resolverSet;
     // Owned helpers in push order, and the same pointers for lookup.
@@ -169,4 +195,7 @@ protected:
     ESAXEncryptionLevel _encryptionLevel = kEncryptionLevelUnknown;
     // True while Parse runs (a nested Parse is refused).
     bool _parsing = false;
+    // The id of the last failed ResolveId; cleared when a parse starts.
+    mutable bool _hasUnresolvedId = false;
+    mutable uint32_t _unresolvedId = 0;
 };

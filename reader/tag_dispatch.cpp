@@ -7,8 +7,6 @@
 #include "errors/sax_error.h"
 #include "xml/number_text.h"
 
-#include <iterator>
-
 namespace {
 
 bool IsIdElement(const std::u16string& name) {
@@ -35,12 +33,8 @@ bool MSAXReader::_HandleTag(const std::u16string& name) {
         if (xml::ReadUInt32(_text, &id)) {
             handler->SetId(id);
             ISAXReference* const reference = handler->GetReference();
-            // Documents number their objects in ascending order: an id above
-            // every id so far goes in at the end without a search of the tree.
-            if (!_idMap.empty() && std::prev(_idMap.end())->first < id) {
-                _idMap.emplace_hint(_idMap.end(), id, reference);
-            } else {
-                _idMap[id] = reference;
+            if (_keepIds) {
+                _idMap.Set(id, reference);
             }
         }
         return true;

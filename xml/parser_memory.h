@@ -10,12 +10,24 @@
 
 #include <expat.h>
 
+#include <climits>
 #include <cstddef>
 
 namespace xml {
 
 // What one parser may hold at a time: far beyond any real document's needs.
 constexpr std::size_t kMaxParserMemory = std::size_t{128} << 20;
+
+// Every count and length Expat derives from a document (attributes of a start
+// tag, names, entity text, declarations, buffer and tag-name sizes) lives in
+// memory the parser holds, so it stays below the budget. The sizes Expat
+// computes from them are at most 4 times that (16-byte attribute records for
+// attributes of at least 4 bytes; a buffer doubled); with the budget below
+// INT_MAX / 8 none of those computations can overflow an int or a 32-bit
+// size_t, which is what keeps the overflow classes fixed in newer Expat builds
+// out of reach of a 32-bit build.
+static_assert(kMaxParserMemory <= std::size_t{INT_MAX} / 8,
+              "the parser budget must keep Expat's size computations within int");
 
 // Makes *budget (bytes held) the account for Expat allocations made on this
 // thread while the scope lasts; the previous account is restored after.

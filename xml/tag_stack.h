@@ -31,7 +31,18 @@ public:
         if (_depth == _slots.size()) {
             _slots.emplace_back(name);
         } else {
-            _slots[_depth].assign(name);
+            // Siblings often share a name: a slot that already holds it is
+            // kept as it is, found in the one pass that compares.
+            std::u16string& slot = _slots[_depth];
+            const char16_t* kept = slot.data();
+            const std::size_t size = slot.size();
+            std::size_t i = 0;
+            while (i < size && name[i] == kept[i]) {
+                ++i;
+            }
+            if (i != size || name[i] != u'\0') {
+                slot.assign(name);
+            }
         }
         ++_depth;
     }

@@ -1,6 +1,7 @@
 #include "xml/xml_expat.h"
 
 #include "errors/sax_error.h"
+#include "platform/file_io.h"
 #include "xml/number_text.h"
 #include "xml/parser_memory.h"
 
@@ -12,9 +13,11 @@ namespace {
 // Parse reads files in blocks of this size; a shorter block is the last one.
 constexpr uint32_t kReadBlockSize = 4096;
 
-// ParseString hands Expat at most this many bytes per call (XML_Parse takes an
-// int length); an even size keeps UTF-16 units whole.
-constexpr std::size_t kMaxStringBlock = std::size_t{1} << 30;
+// ParseString hands Expat at most this many bytes per call; an even size keeps
+// UTF-16 units whole. Expat copies each block into its own buffer, which the
+// parser's memory budget bounds, so a whole long text given in one call would
+// fail however well-formed it is.
+constexpr std::size_t kMaxStringBlock = std::size_t{64} << 10;
 
 const char16_t* AsUtf16(const XML_Char* s) {
     return reinterpret_cast<const char16_t*>(s);
@@ -49,6 +52,10 @@ void MXMLExpat::_Close() {
         platform::CloseFile(_file);
         _file = platform::kInvalidFileHandle;
     }
+    _FreeParser();
+}
+
+void MXMLExpat::_FreeParser() {
     if (_parser != nullptr) {
         xml::ParserMemoryScope memory(&_parserMemory);
         XML_ParserFree(_parser);
@@ -57,16 +64,13 @@ void MXMLExpat::_Close() {
 }
 
 void MXMLExpat::_CreateParser() {
-    if (_parser != nullptr) {
-        xml::ParserMemoryScope memory(&_parserMemory);
-        XML_ParserFree(_parser);
-        _parser = nullptr;
-    }
+    _FreeParser();
     _tagStack.clear();
     _tagPending = false;
     _text.clear();
     _skipDepth = _noSkipDepth;
     _callbackError = nullptr;
+    _failed = false;
 
     // The parser's allocations are bounded (xml/parser_memory.h): a document
     // whose token outgrows the budget fails like a malformed one.
@@ -86,14 +90,55 @@ void MXMLExpat::_ParseBuffer(const void* data, int length, bool isFinal) {
         xml::ParserMemoryScope memory(&_parserMemory);
         status = XML_Parse(_parser, static_cast<const char*>(data), length, isFinal ? 1 : 0);
     }
+    _FinishParseCall(status);
+}
+
+char* MXMLExpat::_GetParseBuffer(int length) {
+    void* buffer;
+    {
+        xml::ParserMemoryScope memory(&_parserMemory);
+        buffer = XML_GetBuffer(_parser, length);
+    }
+    if (buffer == nullptr) {
+        throw MSAXError::MParse();
+    }
+    return static_cast<char*>(buffer);
+}
+
+void MXMLExpat::_ParseInPlace(int count, bool isFinal) {
+    XML_Status status;
+    {
+        xml::ParserMemoryScope memory(&_parserMemory);
+        status = XML_ParseBuffer(_parser, count, isFinal ? 1 : 0);
+    }
+    _FinishParseCall(status);
+}
+
+void MXMLExpat::_FinishParseCall(XML_Status status) {
     if (_callbackError) {
         std::exception_ptr error = _callbackError;
         _callbackError = nullptr;
         std::rethrow_exception(error);
     }
     if (status == XML_STATUS_ERROR) {
+        _RecordParseFailure(XML_ErrorString(XML_GetErrorCode(_parser)));
         throw MSAXError::MParse();
     }
+}
+
+void MXMLExpat::_RecordParseFailure(const char* reason) {
+    _failed = true;
+    _failure.line = _parser != nullptr ? XML_GetCurrentLineNumber(_parser) : 0;
+    _failure.column = _parser != nullptr ? XML_GetCurrentColumnNumber(_parser) + 1 : 0;
+    _failure.reason = reason != nullptr ? reason : "";
+}
+
+bool MXMLExpat::GetParseFailure(MParseFailure& failure) const {
+    if (!_failed) {
+        return false;
+    }
+    failure = _failure;
+    return true;
 }
 
 bool MXMLExpat::Parse(const std::u16string& path) {
@@ -184,6 +229,7 @@ bool MXMLExpat::ReadValue(uint32_t& out) const {
 
 void MXMLExpat::_HandleTagBegin(const char16_t* name) {
     if (_tagStack.size() >= static_cast<std::size_t>(kMaxDepth)) {
+        _RecordParseFailure("elements nest too deep");
         throw MSAXError::MParse();
     }
     _text.clear();
@@ -229,47 +275,40 @@ void MXMLExpat::_HandleCharData(const char16_t* text, std::size_t length) {
         return;
     }
     if (length > kMaxTextLength - _text.size()) {
+        _RecordParseFailure("element text too long");
         throw MSAXError::MParse();
     }
     _text.append(text, length);
 }
 
-void XMLCALL MXMLExpat::_BeginHandler(void* userData, const XML_Char* name, const XML_Char** atts) {
-    (void)atts;
+template <class Step>
+void MXMLExpat::_Dispatch(void* userData, Step step) {
     MXMLExpat* self = static_cast<MXMLExpat*>(userData);
     if (self->_callbackError) {
         return;
     }
     try {
-        self->_HandleTagBegin(AsUtf16(name));
+        step(*self);
     } catch (...) {
         self->_callbackError = std::current_exception();
         XML_StopParser(self->_parser, XML_FALSE);
     }
+}
+
+void XMLCALL MXMLExpat::_BeginHandler(void* userData, const XML_Char* name, const XML_Char** atts) {
+    (void)atts;
+    _Dispatch(userData, [name](MXMLExpat& self) { self._HandleTagBegin(AsUtf16(name)); });
 }
 
 void XMLCALL MXMLExpat::_EndHandler(void* userData, const XML_Char* name) {
-    MXMLExpat* self = static_cast<MXMLExpat*>(userData);
-    if (self->_callbackError) {
-        return;
-    }
-    try {
-        self->_HandleTagEnd(AsUtf16(name));
-    } catch (...) {
-        self->_callbackError = std::current_exception();
-        XML_StopParser(self->_parser, XML_FALSE);
-    }
+    _Dispatch(userData, [name](MXMLExpat& self) { self._HandleTagEnd(AsUtf16(name)); });
 }
 
 void XMLCALL MXMLExpat::_CharHandler(void* userData, const XML_Char* s, int len) {
-    MXMLExpat* self = static_cast<MXMLExpat*>(userData);
-    if (self->_callbackError || len <= 0) {
+    if (len <= 0) {
         return;
     }
-    try {
-        self->_HandleCharData(AsUtf16(s), static_cast<std::size_t>(len));
-    } catch (...) {
-        self->_callbackError = std::current_exception();
-        XML_StopParser(self->_parser, XML_FALSE);
-    }
+    _Dispatch(userData, [s, len](MXMLExpat& self) {
+        self._HandleCharData(AsUtf16(s), static_cast<std::size_t>(len));
+    });
 }

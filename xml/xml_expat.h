@@ -11,7 +11,7 @@
 // returned.
 
 #include "platform/api.h"
-#include "platform/file_io.h"
+#include "platform/file_handle.h"
 #include "xml/tag_stack.h"
 
 #include <expat.h>
@@ -81,6 +81,16 @@ public:
     bool ReadValue(int32_t& out) const;
     bool ReadValue(uint32_t& out) const;
 
+    // Where and why the document was rejected.
+    struct MParseFailure {
+        uint64_t line = 0;    // 1-based
+        uint64_t column = 0;  // 1-based, in characters of the line
+        std::string reason;   // Expat's text (ASCII), or the limit that was exceeded
+    };
+    // True and failure filled when the last parse ended with MSAXError::MParse;
+    // false (failure untouched) after a sound parse, another failure, or none.
+    bool GetParseFailure(MParseFailure& failure) const;
+
 protected:
     // Called once per element that is not skipped; false skips the element's
     // descendants (from the start tag of a child on). Default: false.
@@ -91,11 +101,6 @@ protected:
 
     // Closes the file and frees the parser; calling it again does nothing.
     void _Close();
-
-    // One self-contained parse: releases what an earlier parse left, creates
-    // the parser, runs feed, and releases parser and file on every way out; a
-    // MSAXError::MStopParsing leaving feed gets tag = innermost open element.
-    void _RunParse(const std::function<void()>& feed);
 
     // Frees a parser left from before, clears the tag stack, pending tag,
     // text and any captured exception, sets the skip depth to the no-skip
@@ -108,6 +113,17 @@ protected:
     // what a handler threw during the call, or MSAXError::MParse when Expat
     // rejects the document. Precondition: _CreateParser was called.
     void _ParseBuffer(const void* data, int length, bool isFinal);
+
+    // The parser's own buffer for up to length bytes of the next block, so a
+    // block can be read straight into it instead of being copied there; then
+    // _ParseInPlace hands over the count actually stored. Throws
+    // MSAXError::MParse when the parser's memory budget cannot hold it.
+    char* _GetParseBuffer(int length);
+    // As _ParseBuffer, for count bytes stored in the buffer _GetParseBuffer gave.
+    void _ParseInPlace(int count, bool isFinal);
+    // After a parse call: rethrows a handler's exception, or MSAXError::MParse
+    // when Expat rejected the document.
+    void _FinishParseCall(XML_Status status);
 
     // Event steps, called by the callbacks. name is null-terminated.
     // _HandleTagBegin throws MSAXError::MParse beyond kMaxDepth.
@@ -141,8 +157,27 @@ protected:
     // The skip depth that means nothing is skipped (a derived class may set
     // both to 1 so that the root's children are always handled).
     int32_t _noSkipDepth = 0;
+    // The position and reason of the last MSAXError::MParse; cleared by
+    // _CreateParser (and by a reader before it opens anything).
+    bool _failed = false;
+    MParseFailure _failure;
+
+private:
+    // One self-contained parse: releases what an earlier parse left, creates
+    // the parser, runs feed, and releases parser and file on every way out; a
+    // MSAXError::MStopParsing leaving feed gets tag = innermost open element.
+    void _RunParse(const std::function<void()>& feed);
+    // Frees the parser, if there is one.
+    void _FreeParser();
+    // Runs one event step for a callback: a step is skipped once an earlier one
+    // threw; what a step throws is kept for _ParseBuffer and stops the parser.
+    template <class Step>
+    static void _Dispatch(void* userData, Step step);
+
     // What a handler threw inside a callback, until _ParseBuffer rethrows it.
     std::exception_ptr _callbackError;
     // Bytes the parser holds, kept within xml::kMaxParserMemory.
     std::size_t _parserMemory = 0;
+    // Records the parser's current position and reason for GetParseFailure.
+    void _RecordParseFailure(const char* reason);
 };

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -10,7 +11,8 @@
 namespace platform {
 namespace {
 
-uint32_t g_ansiCodePage = kCodePageUtf8;
+// Atomic: it may be changed while other threads convert.
+std::atomic<uint32_t> g_ansiCodePage{kCodePageUtf8};
 thread_local uint32_t t_threadCodePage = 0;
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -171,7 +173,24 @@ private:
     iconv_t cd_;
 };
 
-std::string IconvName(uint32_t codePage) { return "CP" + std::to_string(codePage); }
+// iconv's name of a code page. Most are "CP<number>"; the ISO, ASCII and
+// national standards that Windows numbers on its own go by their standard names.
+std::string IconvName(uint32_t codePage) {
+    static const struct {
+        uint32_t codePage;
+        const char* name;
+    } kNamed[] = {
+        {20127, "ASCII"},       {20866, "KOI8-R"},      {21866, "KOI8-U"},      {20932, "EUC-JP"},
+        {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},
+        {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},
+        {28599, "ISO-8859-9"},  {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {38598, "ISO-8859-8"},
+        {51932, "EUC-JP"},      {51936, "EUC-CN"},      {51949, "EUC-KR"},      {54936, "GB18030"},
+        {10000, "MACINTOSH"},
+    };
+    for (const auto& named : kNamed)
+        if (named.codePage == codePage) return named.name;
+    return "CP" + std::to_string(codePage);
+}
 
 // Converts bytes with an open converter to UTF-16LE, appending to out (may be
 // null). An incomplete character at the end stops the conversion when
@@ -218,9 +237,7 @@ size_t IconvToWide(uint32_t codePage, std::string_view bytes, std::u16string* ou
 }  // namespace
 
 uint32_t SetAnsiCodePage(uint32_t codePage) {
-    uint32_t previous = g_ansiCodePage;
-    g_ansiCodePage = codePage;
-    return previous;
+    return g_ansiCodePage.exchange(codePage);
 }
 
 uint32_t GetAnsiCodePage() { return g_ansiCodePage; }

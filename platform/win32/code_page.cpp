@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <climits>
 #include <string>
 
@@ -12,7 +13,7 @@ namespace {
 
 // Overrides set through SetAnsiCodePage / SetThreadAnsiCodePage; 0 means none,
 // and then the system's own CP_ACP / CP_THREAD_ACP apply.
-uint32_t g_ansiOverride = 0;
+std::atomic<uint32_t> g_ansiOverride{0};  // may change while other threads convert
 thread_local uint32_t t_threadOverride = 0;
 
 bool IsPseudoCodePage(uint32_t codePage) {
@@ -62,12 +63,14 @@ bool IsCutUtf8Sequence(const unsigned char* s, size_t n) {
 }  // namespace
 
 uint32_t SetAnsiCodePage(uint32_t codePage) {
-    uint32_t previous = GetAnsiCodePage();
-    g_ansiOverride = IsPseudoCodePage(codePage) ? 0 : codePage;
-    return previous;
+    const uint32_t previous = g_ansiOverride.exchange(IsPseudoCodePage(codePage) ? 0 : codePage);
+    return previous != 0 ? previous : GetACP();
 }
 
-uint32_t GetAnsiCodePage() { return g_ansiOverride != 0 ? g_ansiOverride : GetACP(); }
+uint32_t GetAnsiCodePage() {
+    const uint32_t forced = g_ansiOverride;
+    return forced != 0 ? forced : GetACP();
+}
 
 uint32_t SetThreadAnsiCodePage(uint32_t codePage) {
     uint32_t previous = t_threadOverride;
@@ -79,7 +82,8 @@ uint32_t ResolveCodePage(uint32_t codePage) {
     if (codePage == kCodePageThreadAnsi) {
         if (t_threadOverride != 0) return t_threadOverride;
         // A forced process-wide page governs the threads too, as on POSIX.
-        return g_ansiOverride != 0 ? g_ansiOverride : SystemThreadCodePage();
+        const uint32_t forced = g_ansiOverride;
+        return forced != 0 ? forced : SystemThreadCodePage();
     }
     if (codePage == kCodePageAnsi) return GetAnsiCodePage();
     return codePage;

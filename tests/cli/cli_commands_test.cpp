@@ -123,11 +123,47 @@ void WriteDamagedDeflate(const std::string& path) {
     qtest::WriteFileBytes(path, bytes);
 }
 
+// A project file whose end record is preceded by a ZIP64 locator and whose
+// end record defers its directory fields to the ZIP64 record.
+void WriteZip64(const std::string& path) {
+    WriteProject(path, "<kor:ProjectFile/>");
+    std::string bytes = qtest::ReadFileBytes(path);
+    ASSERT_GT(bytes.size(), 22u);
+    std::string end = bytes.substr(bytes.size() - 22);
+    bytes.resize(bytes.size() - 22);
+    std::string zip64Record = "PK\x06\x06" + std::string(52, '\0');
+    std::string locator = "PK\x06\x07" + std::string(16, '\0');
+    for (size_t i = 8; i < 20; ++i) end[i] = '\xff';  // entry counts, directory size and offset
+    qtest::WriteFileBytes(path, bytes + zip64Record + locator + end);
+}
+
+void WriteCutInHalf(const std::string& path) {
+    WriteProject(path, "<kor:ProjectFile>" + std::string(3000, ' ') + "</kor:ProjectFile>");
+    const std::string bytes = qtest::ReadFileBytes(path);
+    qtest::WriteFileBytes(path, bytes.substr(0, bytes.size() / 2));
+}
+
+void WritePlainZip(const std::string& path) {
+    MZipArchive archive;
+    ASSERT_TRUE(archive.Create(qtest::Widen(path)));
+    MZipFile entry = archive.OpenNewFile("readme.txt", eSAXCompressionDefault);
+    archive.WriteFile(entry, "hello", 5);
+    archive.CloseNewFile(entry);
+    ASSERT_TRUE(archive.Close());
+}
+
+const BrokenFile kMissing{"missing.kpf", [](const std::string&) {}};
+const BrokenFile kDirectory{"folder.kpf", [](const std::string& p) { std::filesystem::create_directory(p); }};
+const BrokenFile kEmpty{"empty.kpf", [](const std::string& p) { qtest::WriteFileBytes(p, ""); }};
 const BrokenFile kNotZip{"not-zip.kpf", WriteText};
+const BrokenFile kPlainZip{"plain.zip", WritePlainZip};
 const BrokenFile kNoHeader{"no-header.kpf", WriteWithoutHeader};
+const BrokenFile kCut{"cut.kpf", WriteCutInHalf};
+const BrokenFile kZip64{"zip64.kpf", WriteZip64};
 const BrokenFile kForeignRoot{"foreign-root.kpf", [](const std::string& p) { WriteProject(p, "<other/>"); }};
-const BrokenFile kMalformed{"malformed.kpf",
-                            [](const std::string& p) { WriteProject(p, "<kor:ProjectFile><a></kor:ProjectFile>"); }};
+const BrokenFile kMalformed{"malformed.kpf", [](const std::string& p) {
+                                WriteProject(p, "<kor:ProjectFile>\n  <Title>x</Title>\n  <a></b>\n</kor:ProjectFile>");
+                            }};
 const BrokenFile kUnknownLevel{"level5.kpf", [](const std::string& p) {
                                    qwriter::ProjectFileOptions o;
                                    o.level = 5;
@@ -138,37 +174,68 @@ const BrokenFile kDamaged{"damaged.kpf", WriteDamagedDeflate};
 struct FailureCase {
     const BrokenFile* file;
     std::string command;  // "version", "info" or "extract"
-    std::string report;   // the line on stderr after "quenzil: "
+    std::string line;     // the whole of stderr
 };
 
-TEST_F(CliTest, BrokenFilesGiveTheLibrarysTypedErrorAndExit1) {
+// Every command reports a file it cannot read in one form: the file, what is
+// wrong in plain words, the system's reason, then the library's type and code.
+TEST_F(CliTest, BrokenFilesAreReportedInOneLineThatSaysWhatIsWrong) {
+    const std::string noEntry = "cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]";
+    const std::string notZip = "not a project file: not a zip container [MSAXError::MFileOpenRead (525)]";
+    const std::string noHeader =
+        "not a project file: the zip container holds no \"header.xml\" [MSAXError::MNotAKorProjectFile (527)]";
+    const std::string malformed = "header.xml:3:8: mismatched tag [MSAXError::MParse (528)]";
     const FailureCase cases[] = {
-        {&kNotZip, "version", "MSAXError::MFileOpenRead (525): Failed to open file for reading"},
-        {&kNotZip, "info", "MSAXError::MFileOpenRead (525): Failed to open file for reading"},
-        {&kNotZip, "extract", "MSAXError::MFileOpenRead (525): Failed to open file for reading"},
-        {&kNoHeader, "version", "MSAXError::MNotAKorProjectFile (527): Not a valid project file"},
-        {&kNoHeader, "info", "MSAXError::MNotAKorProjectFile (527): Not a valid project file"},
-        {&kNoHeader, "extract", "MSAXError::MNotAKorProjectFile (527): Not a valid project file"},
-        {&kForeignRoot, "version", "MSAXError::MNotAKorProjectFile (527): Not a valid project file"},
-        {&kForeignRoot, "info", "MSAXError::MNotAKorProjectFile (527): Not a valid project file"},
-        {&kMalformed, "version", "MSAXError::MParse (528): Internal Parsing Error"},
-        {&kMalformed, "info", "MSAXError::MParse (528): Internal Parsing Error"},
-        {&kUnknownLevel, "version", "MSAXError::MDecryptUnknownLevel (531): Unknown Encryption level"},
-        {&kUnknownLevel, "info", "MSAXError::MDecryptUnknownLevel (531): Unknown Encryption level"},
-        {&kUnknownLevel, "extract", "MSAXError::MDecryptUnknownLevel (531): Unknown Encryption level"},
-        {&kDamaged, "version", "MSAXError::MDeflate (529): Deflating Error (Error while decompressing)"},
-        {&kDamaged, "info", "MSAXError::MDeflate (529): Deflating Error (Error while decompressing)"},
-        {&kDamaged, "extract", "MZipArchiveError::MDeflate: Error while decompressing (entry \"header.xml\")"},
+        {&kMissing, "version", "quenzil: missing.kpf: " + noEntry},
+        {&kMissing, "info", "quenzil: missing.kpf: " + noEntry},
+        {&kMissing, "extract", "quenzil: missing.kpf: " + noEntry},
+        {&kDirectory, "version", "quenzil: folder.kpf: cannot open: Is a directory [MSAXError::MFileOpenRead (525)]"},
+        {&kEmpty, "info", "quenzil: empty.kpf: not a project file: the file is empty [MSAXError::MFileOpenRead (525)]"},
+        {&kNotZip, "version", "quenzil: not-zip.kpf: " + notZip},
+        {&kNotZip, "info", "quenzil: not-zip.kpf: " + notZip},
+        {&kNotZip, "extract", "quenzil: not-zip.kpf: " + notZip},
+        {&kPlainZip, "version", "quenzil: plain.zip: " + noHeader},
+        {&kNoHeader, "info", "quenzil: no-header.kpf: " + noHeader},
+        {&kNoHeader, "extract", "quenzil: no-header.kpf: " + noHeader},
+        {&kCut, "version",
+         "quenzil: cut.kpf: not a project file: the zip container is cut short (its end record is missing) "
+         "[MSAXError::MFileOpenRead (525)]"},
+        {&kZip64, "info", "quenzil: zip64.kpf: ZIP64 archives are not supported [MSAXError::MFileOpenRead (525)]"},
+        {&kForeignRoot, "version",
+         "quenzil: foreign-root.kpf: not a project file: the root element of \"header.xml\" is not "
+         "<kor:ProjectFile> [MSAXError::MNotAKorProjectFile (527)]"},
+        {&kMalformed, "version", "quenzil: malformed.kpf: " + malformed},
+        {&kMalformed, "info", "quenzil: malformed.kpf: " + malformed},
+        {&kUnknownLevel, "extract",
+         "quenzil: level5.kpf: unknown encryption level in \"blob_0000\" [MSAXError::MDecryptUnknownLevel (531)]"},
+        {&kDamaged, "version",
+         "quenzil: damaged.kpf: cannot read \"header.xml\" or a blob: its data is damaged [MSAXError::MDeflate (529)]"},
+        {&kDamaged, "extract",
+         "quenzil: damaged.kpf: damaged data in entry \"header.xml\" [MZipArchiveError::MDeflate]"},
     };
     for (const FailureCase& c : cases) {
-        const std::string path = File(c.file->name);
-        if (!Exists(c.file->name)) c.file->make(path);
-        const CliResult r = Run({c.command, path});
+        if (!Exists(c.file->name)) c.file->make(File(c.file->name));
+        const CliResult r = Run({c.command, c.file->name});
         const std::string label = c.command + " " + c.file->name;
         EXPECT_EQ(r.exitStatus, 1) << label;
-        EXPECT_EQ(r.err.rfind("quenzil: " + c.report, 0), 0u) << label << ": " << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << label << ": one line expected: " << r.err;
+        EXPECT_EQ(r.err, c.line + "\n") << label;
         EXPECT_EQ(r.out, "") << label;
+    }
+}
+
+// The output side: a file that cannot be written names the output and why.
+TEST_F(CliTest, UnwritableOutputsSayWhy) {
+    std::filesystem::create_directory(File("outdir"));
+    const FailureCase cases[] = {
+        {nullptr, "no/such/dir/out.xml",
+         "quenzil: no/such/dir/out.xml: cannot write: No such file or directory"},
+        {nullptr, "outdir",
+         "quenzil: outdir: cannot write: Is a directory"},
+    };
+    for (const FailureCase& c : cases) {
+        const CliResult r = Run({"extract", SamplePath("plain.kpf"), c.command});
+        EXPECT_EQ(r.exitStatus, 1) << c.command;
+        EXPECT_EQ(r.err, c.line + "\n") << c.command;
     }
 }
 
@@ -191,7 +258,7 @@ TEST_F(CliTest, VersionAnswersTheReadableFilesWhenOneFails) {
     const CliResult r = Run({"version", "missing.kpf", "none.kpf", SamplePath("plain.kpf")});
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.out, "none.kpf: 0.0.0.0\n" + SamplePath("plain.kpf") + ": 3.1.0.27\n");
-    EXPECT_EQ(r.err, "quenzil: missing.kpf: MSAXError::MFileOpenRead (525): Failed to open file for readingmissing.kpf\n");
+    EXPECT_EQ(r.err, "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n");
 }
 
 // ---- extract ----
@@ -227,12 +294,12 @@ TEST_F(CliTest, ExtractRefusesOrFailsWithoutHarmingFiles) {
     const std::string before = qtest::ReadFileBytes(File("self.kpf"));
     const CliResult self = Run({"extract", "self.kpf", "./self.kpf"});
     EXPECT_EQ(self.exitStatus, 1);
-    EXPECT_EQ(self.err, "quenzil: the output './self.kpf' is the project file itself\n");
+    EXPECT_EQ(self.err, "quenzil: ./self.kpf: is the project file itself; nothing was written\n");
     EXPECT_EQ(qtest::ReadFileBytes(File("self.kpf")), before);
 
     const CliResult unwritable = Run({"extract", SamplePath("plain.kpf"), "no/such/dir/out.xml"});
     EXPECT_EQ(unwritable.exitStatus, 1);
-    EXPECT_THAT(unwritable.err, HasSubstr("MSAXError::MFileOpenWrite (526): Failed to open file for writing"));
+    EXPECT_EQ(unwritable.err, "quenzil: no/such/dir/out.xml: cannot write: No such file or directory\n");
 }
 
 // ---- info ----
@@ -247,11 +314,11 @@ TEST_F(CliTest, InfoDescribesContainerEncryptionCountsVersionAndTiming) {
     const InfoCase cases[] = {
         {"plain.kpf", "encryption: 0 (No Encryption)", "PK"},
         {"level1.kpf", "encryption: 1 (Korvane 32 Bit)", "PK"},
-        {"level2.kpf", "encryption: 2 (Invalid)", "PK"},
+        {"level2.kpf", "encryption: 2 (fixed key), library name: Invalid", "PK"},
         {"alt-signatures.kpf", "encryption: 0 (No Encryption)", "KR"},
     };
     for (const InfoCase& c : cases) {
-        const CliResult r = Run({"info", SamplePath(c.sample)});
+        const CliResult r = Run({"info", SamplePath(c.sample), "--timing"});
         ASSERT_EQ(r.exitStatus, 0) << c.sample << r.err;
         EXPECT_EQ(r.err, "") << "no progress line when stderr is not a terminal";
         EXPECT_THAT(r.out, HasSubstr(c.encryption)) << c.sample;
@@ -264,6 +331,9 @@ TEST_F(CliTest, InfoDescribesContainerEncryptionCountsVersionAndTiming) {
     }
     const CliResult level1 = Run({"info", SamplePath("level1.kpf")});
     EXPECT_THAT(level1.out, HasSubstr(" blob_0000\n"));
+    // Without --timing the output is the same on every run.
+    EXPECT_EQ(level1.out.find("timing"), std::string::npos);
+    EXPECT_EQ(Run({"info", SamplePath("level1.kpf")}).out, level1.out);
     const CliResult plain = Run({"info", SamplePath("plain.kpf")});
     EXPECT_EQ(plain.out.find("blob_0000"), std::string::npos);
 }
@@ -284,7 +354,7 @@ TEST_F(CliTest, InfoShowsACentralAndLocalHeaderOfDifferentForms) {
 }
 
 TEST_F(CliTest, InfoJsonCarriesTheSameFacts) {
-    const CliResult r = Run({"info", SamplePath("alt-signatures.kpf"), "--json"});
+    const CliResult r = Run({"info", SamplePath("alt-signatures.kpf"), "--json", "--timing"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     for (const char* fact : {"\"endRecordSignature\": \"KR\"", "\"name\": \"header.xml\"",
                              "\"centralSignature\": \"KR\"", "\"localSignature\": \"KR\"", "\"method\": \"deflated\"",
@@ -297,10 +367,12 @@ TEST_F(CliTest, InfoJsonCarriesTheSameFacts) {
 
 TEST_F(CliTest, InfoCountsOnlyBlobValuesThatNameAnEntry) {
     WriteProject(File("refs.kpf"),
-                 "<kor:ProjectFile><A>0 4 header.xml</A><B>0 4 absent</B><C>1 2</C></kor:ProjectFile>");
+                 "<kor:ProjectFile><A>0 4 header.xml</A><B>0 4 absent</B><C>1 2</C>"
+                 "<D>0 4 HEADER.Xml</D><E>0 4 header.xm</E></kor:ProjectFile>");
     const CliResult r = Run({"info", "refs.kpf"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("elements: 4\nids: 0\nblob values: 1\nversion: 0.0.0.0\n"));
+    // Names are matched ignoring ASCII case, as the reader looks entries up.
+    EXPECT_THAT(r.out, HasSubstr("elements: 6\nids: 0\nblob values: 2\nversion: 0.0.0.0\n"));
 }
 
 // ---- convert ----
@@ -314,12 +386,15 @@ TEST_F(CliTest, ConvertWritesUtf16AndReportsFailuresOnStderr) {
 
     const CliResult missing = Run({"convert", "nope.txt", "out2.txt"});
     EXPECT_EQ(missing.exitStatus, 1);
-    EXPECT_EQ(missing.err, "quenzil: Can`t open ANSI file: nope.txt\n");
+    EXPECT_EQ(missing.err,
+              "quenzil: nope.txt: cannot open: No such file or directory [ConvertToUnicode: Can`t open ANSI file]\n");
     EXPECT_FALSE(Exists("out2.txt"));
 
     const CliResult unwritable = Run({"convert", "in.txt", "no/dir/out.txt"});
     EXPECT_EQ(unwritable.exitStatus, 1);
-    EXPECT_EQ(unwritable.err, "quenzil: Can`t create Unicode file: no/dir/out.txt\n");
+    EXPECT_EQ(unwritable.err,
+              "quenzil: no/dir/out.txt: cannot open for writing: No such file or directory "
+              "[ConvertToUnicode: Can`t create Unicode file]\n");
 }
 
 TEST_F(CliTest, ConvertSpellsPathsInTheChosenCodePage) {
@@ -363,6 +438,9 @@ TEST_F(CliTest, PackWritesAProjectFileTheOtherCommandsRead) {
 
 TEST_F(CliTest, PackFailuresLeaveAnExistingOutputUntouched) {
     qtest::WriteFileBytes(File("h.xml"), "<kor:ProjectFile><P>{{blob:pic}}</P></kor:ProjectFile>");
+    qtest::WriteFileBytes(File("bad.xml"), "<kor:ProjectFile>\n<a></b>\n</kor:ProjectFile>");
+    qtest::WriteFileBytes(File("empty.xml"), "");
+    qtest::WriteFileBytes(File("foreign.xml"), "<Project><a/></Project>");
     qtest::WriteFileBytes(File("out.kpf"), "old");
     struct Case {
         std::vector<std::string> args;
@@ -370,10 +448,14 @@ TEST_F(CliTest, PackFailuresLeaveAnExistingOutputUntouched) {
     };
     const Case cases[] = {
         {{"pack", "out.kpf", "--header", "h.xml"}, "quenzil: the header refers to blob 'pic', which no --blob gives\n"},
-        {{"pack", "out.kpf", "--header", "missing.xml"}, "quenzil: cannot open 'missing.xml' for reading\n"},
+        {{"pack", "out.kpf", "--header", "missing.xml"}, "quenzil: missing.xml: cannot open: No such file or directory\n"},
         {{"pack", "out.kpf", "--header", "h.xml", "--blob", "pic=missing.bin"},
-         "quenzil: cannot open 'missing.bin' for reading\n"},
-        {{"pack", "out.kpf", "--header", "."}, "quenzil: cannot open '.' for reading\n"},
+         "quenzil: missing.bin: cannot open: No such file or directory\n"},
+        {{"pack", "out.kpf", "--header", "."}, "quenzil: .: cannot open: Is a directory\n"},
+        {{"pack", "out.kpf", "--header", "bad.xml"}, "quenzil: bad.xml:2:6: mismatched tag; nothing was written\n"},
+        {{"pack", "out.kpf", "--header", "empty.xml"}, "quenzil: empty.xml:1:1: no element found; nothing was written\n"},
+        {{"pack", "out.kpf", "--header", "foreign.xml"},
+         "quenzil: foreign.xml: the root element is <Project>, not <kor:ProjectFile>; nothing was written\n"},
     };
     for (const Case& c : cases) {
         const CliResult r = Run(c.args);
@@ -384,8 +466,11 @@ TEST_F(CliTest, PackFailuresLeaveAnExistingOutputUntouched) {
 
     const CliResult noDir = Run({"pack", "no/dir/out.kpf", "--header", "h.xml", "--blob", "pic=h.xml"});
     EXPECT_EQ(noDir.exitStatus, 1);
-    EXPECT_THAT(noDir.err, HasSubstr("quenzil: cannot write 'no/dir/out.kpf'"));
+    EXPECT_EQ(noDir.err, "quenzil: no/dir/out.kpf: cannot write: No such file or directory\n");
     EXPECT_FALSE(Exists("no"));
+
+    // --no-check stores what it is given.
+    EXPECT_EQ(Run({"pack", "out.kpf", "--header", "foreign.xml", "--no-check"}).exitStatus, 0);
 }
 
 TEST_F(CliTest, PackReplacesAnExistingOutputOnSuccess) {
@@ -395,7 +480,81 @@ TEST_F(CliTest, PackReplacesAnExistingOutputOnSuccess) {
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Run({"version", "out.kpf"}).out, "5.0.0.0\n");
-    EXPECT_THAT(Run({"info", "out.kpf"}).out, HasSubstr("encryption: 2 (Invalid)"));
+    EXPECT_THAT(Run({"info", "out.kpf"}).out, HasSubstr("encryption: 2 (fixed key), library name: Invalid"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- names from files, code pages, JSON ----
+
+// Names from a file or the command line cannot drive the terminal or forge
+// an output line.
+TEST_F(CliTest, NamesAreShownWithControlCharactersEscaped) {
+    {
+        MZipArchive archive;
+        ASSERT_TRUE(archive.Create(qtest::Widen(File("evil.kpf"))));
+        MZipFile header = archive.OpenNewFile("header.xml", eSAXCompressionDefault);
+        archive.WriteFile(header, "<kor:ProjectFile/>", 18);
+        archive.CloseNewFile(header);
+        MZipFile blob = archive.OpenNewFile("a\x1b[2J\rb\nversion: 9.9.9.9", eSAXCompressionDefault);
+        archive.CloseNewFile(blob);
+        ASSERT_TRUE(archive.Close());
+    }
+    const CliResult info = Run({"info", "evil.kpf"});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_THAT(info.out, HasSubstr(" a\\x1b[2J\\rb\\nversion: 9.9.9.9\n"));
+    EXPECT_EQ(info.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(info.out.find('\r'), std::string::npos);
+    EXPECT_THAT(info.out, HasSubstr("container: 2 entries"));
+
+    std::filesystem::copy_file(SamplePath("plain.kpf"), File("x\nversion: 6.6.6.6"));
+    const CliResult version = Run({"version", "x\nversion: 6.6.6.6", "evil.kpf"});
+    EXPECT_EQ(version.out, "x\\nversion: 6.6.6.6: 3.1.0.27\nevil.kpf: 0.0.0.0\n");
+    const CliResult missing = Run({"version", "gone\x1b]0;title\x07"});
+    EXPECT_EQ(missing.err,
+              "quenzil: gone\\x1b]0;title\\x07: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n");
+}
+
+TEST_F(CliTest, InfoSaysOneEntry) {
+    WriteProject(File("one.kpf"), "<kor:ProjectFile/>");
+    EXPECT_THAT(Run({"info", "one.kpf"}).out, HasSubstr("container: 1 entry, end record PK\n"));
+}
+
+TEST_F(CliTest, VersionJsonGivesOneObjectPerFile) {
+    const CliResult r = Run({"version", "--json", SamplePath("version-only.kpf"), "missing.kpf"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "{\"file\": \"" + SamplePath("version-only.kpf") +
+                         "\", \"major\": 1, \"minor\": 4, \"fixed\": 2, \"build\": 108, \"text\": \"1.4.2.108\"}\n");
+    EXPECT_THAT(r.err, HasSubstr("quenzil: missing.kpf: cannot open"));
+}
+
+// The code pages the system converter provides for Windows ANSI code pages,
+// also those numbered apart from their standard names.
+TEST_F(CliTest, ConvertAcceptsTheSystemsAnsiCodePages) {
+    struct Case {
+        const char* codePage;
+        std::string in;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"28591", "caf\xe9", u"caf\u00e9"},
+        {"20127", "plain", u"plain"},
+        {"54936", "\x81\x30\x81\x30", u"\u0080"},
+        {"1251", "\xe0", u"\u0430"},
+        {"932", "\x82\xa0", u"\u3042"},
+    };
+    for (const Case& c : cases) {
+        qtest::WriteFileBytes(File("cp.txt"), c.in);
+        const CliResult r = Run({"convert", "cp.txt", "cp16.txt", "--codepage", c.codePage});
+        ASSERT_EQ(r.exitStatus, 0) << c.codePage << ": " << r.err;
+        const std::string bytes = qtest::ReadFileBytes(File("cp16.txt"));
+        std::u16string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
+        EXPECT_EQ(text, c.text) << c.codePage;
+    }
 }
 
 // ---- test ----
@@ -468,8 +627,8 @@ TEST_F(CliTest, TestPrintsOneLinePerFileInOrderAndExits1OnAnyProblem) {
                              ": element <b>: blob value \"3 4 DATA_1\" lies outside entry \"data_1\" of 5 bytes\n" +
                              File(kDamaged.name) + ": entry \"header.xml\": damaged data (code -3)\n" +
                              File(kNotZip.name) +
-                             ": MSAXError::MFileOpenRead (525): Failed to open file for reading" + File(kNotZip.name) +
-                             "\n" + samples[1] + ": OK\n")
+                             ": not a project file: not a zip container [MSAXError::MFileOpenRead (525)]\n" +
+                             samples[1] + ": OK\n")
             << jobs;
     }
 

@@ -6,6 +6,7 @@
 #include "tools/cli/error_report.h"
 #include "tools/cli/json_writer.h"
 #include "tools/cli/progress.h"
+#include "tools/cli/text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -39,52 +41,37 @@ MSAXError::MStopParsing StoppedAt(const std::u16string& tag) {
     return stop;
 }
 
-// The error types have no virtual functions: each must be named by its most
-// derived type, not by the first base that happens to match.
-TEST(CliErrorDescription, NamesTheMostDerivedTypeWithCodeMessageAndDetail) {
+// The tool's words for each library error without a file to examine, with
+// the type and code at the end; the types have no virtual functions, so each
+// must be named by its most derived type.
+TEST(CliErrorDescription, SaysWhatWentWrongThenTheTypeAndCode) {
     const ErrorCase cases[] = {
-        {"file open read", [] { throw MSAXError::MFileOpenRead(u"x.kpf"); },
-         "MSAXError::MFileOpenRead (525): Failed to open file for readingx.kpf", 1},
-        {"file open write", [] { throw MSAXError::MFileOpenWrite(u"/o"); },
-         "MSAXError::MFileOpenWrite (526): Failed to open file for writing/o", 1},
         {"not a project file", [] { throw MSAXError::MNotAKorProjectFile(); },
-         "MSAXError::MNotAKorProjectFile (527): Not a valid project file", 1},
-        {"parse", [] { throw MSAXError::MParse(); }, "MSAXError::MParse (528): Internal Parsing Error", 1},
-        {"deflate with detail", [] { throw MSAXError::MDeflate(u"Error while decompressing"); },
-         "MSAXError::MDeflate (529): Deflating Error (Error while decompressing)", 1},
-        {"decrypt", [] { throw MSAXError::MDecrypt(); }, "MSAXError::MDecrypt (530): Decryption Error", 1},
+         "not a project file [MSAXError::MNotAKorProjectFile (527)]", 1},
+        {"parse", [] { throw MSAXError::MParse(); },
+         "the document is not well-formed XML [MSAXError::MParse (528)]", 1},
+        {"deflate", [] { throw MSAXError::MDeflate(u"Error while decompressing"); },
+         "cannot read \"header.xml\" or a blob: its data is damaged [MSAXError::MDeflate (529)]", 1},
         {"unknown level", [] { throw MSAXError::MDecryptUnknownLevel(); },
-         "MSAXError::MDecryptUnknownLevel (531): Unknown Encryption level", 1},
-        {"encrypt open", [] { throw MSAXError::MEncryptOpen(u"d"); },
-         "MSAXError::MEncryptOpen (532): Couldn't open file for encrypting (d)", 1},
-        {"missing reference", [] { throw MSAXError::MMissingReference(nullptr); },
-         "MSAXError::MMissingReference (536): An object referenced in the file hasn't been resolved. "
-         "The resulting file is invalid.",
-         1},
-        {"inflate, both details", [] { throw MSAXError::MInflate(u"a", u"b"); },
-         "MSAXError::MInflate (567): Inflating Error (a) (b)", 1},
-        {"content mismatch", [] { throw MSAXError::MContentMismatch(); },
-         "MSAXError::MContentMismatch (697): The context of the file mismatch", 1},
-        {"stop without tag", [] { throw MSAXError::MStopParsing(); }, "MSAXError::MStopParsing (524)", 1},
-        {"stop with tag", [] { throw StoppedAt(u"Obj"); }, "MSAXError::MStopParsing (524) at element <Obj>", 1},
-        {"incompatible version", [] { throw MSAXError::MSAXIncompatibleVersion(u"too new", 900); },
-         "MSAXError::MSAXIncompatibleVersion (900): too new", 1},
-        {"generic read", [] { throw MSAXError::MGenericRead(u"r", 7); }, "MSAXError::MGenericRead (7): r", 1},
-        {"generic write", [] { throw MSAXError::MGenericWrite(u"w", 8); }, "MSAXError::MGenericWrite (8): w", 1},
-        {"generic", [] { throw MSAXError::MGeneric(u"g", 9); }, "MSAXError::MGeneric (9): g", 1},
-        {"non-ASCII message as UTF-8", [] { throw MSAXError::MFileOpenRead(u"caf\u00e9"); },
-         "MSAXError::MFileOpenRead (525): Failed to open file for readingcaf\xc3\xa9", 1},
-        {"zip file not found", [] { throw MZipArchiveError::MFileNotFound(u"blob_0001"); },
-         "MZipArchiveError::MFileNotFound: File not Found (entry \"blob_0001\")", 1},
-        {"zip file not created", [] { throw MZipArchiveError::MFileNotCreated(u"n"); },
-         "MZipArchiveError::MFileNotCreated: Error while creating file (entry \"n\")", 1},
-        {"zip deflate", [] { throw MZipArchiveError::MDeflate(u"header.xml"); },
-         "MZipArchiveError::MDeflate: Error while decompressing (entry \"header.xml\")", 1},
-        {"zip inflate", [] { throw MZipArchiveError::MInflate(u"e"); },
-         "MZipArchiveError::MInflate: Error while compressing (entry \"e\")", 1},
-        {"zip generic without name", [] { throw MZipArchiveError::MGeneric(u"m", u""); },
-         "MZipArchiveError::MGeneric: m", 1},
+         "unknown encryption level in \"blob_0000\" [MSAXError::MDecryptUnknownLevel (531)]", 1},
+        {"encrypt open keeps its detail", [] { throw MSAXError::MEncryptOpen(u"d"); },
+         "Couldn't open file for encrypting (d) [MSAXError::MEncryptOpen (532)]", 1},
+        {"inflate keeps both details", [] { throw MSAXError::MInflate(u"a", u"b"); },
+         "Inflating Error (a; b) [MSAXError::MInflate (567)]", 1},
+        {"stop with tag", [] { throw StoppedAt(u"Obj"); },
+         "reading stopped at element <Obj> [MSAXError::MStopParsing (524)]", 1},
+        {"incompatible version is not a plain stop", [] { throw MSAXError::MSAXIncompatibleVersion(u"too new", 900); },
+         "too new [MSAXError::MSAXIncompatibleVersion (900)]", 1},
+        {"generic read", [] { throw MSAXError::MGenericRead(u"r", 7); }, "r [MSAXError::MGenericRead (7)]", 1},
+        {"zip entry not found", [] { throw MZipArchiveError::MFileNotFound(u"blob_0001"); },
+         "no such entry \"blob_0001\" [MZipArchiveError::MFileNotFound]", 1},
+        {"zip damaged entry", [] { throw MZipArchiveError::MDeflate(u"header.xml"); },
+         "damaged data in entry \"header.xml\" [MZipArchiveError::MDeflate]", 1},
+        {"entry name escaped", [] { throw MZipArchiveError::MFileNotFound(u"a\nversion: 9"); },
+         "no such entry \"a\\nversion: 9\" [MZipArchiveError::MFileNotFound]", 1},
         {"usage", [] { throw qcli::UsageError{"missing argument"}; }, "missing argument", 2},
+        {"input error names its file", [] { throw qcli::InputError("cannot write: full", "o\x1b[2J"); },
+         "o\\x1b[2J: cannot write: full", 1},
         {"standard exception", [] { throw std::runtime_error("boom"); }, "boom", 1},
         {"anything else", [] { throw 42; }, "unexpected error", 1},
     };
@@ -93,6 +80,18 @@ TEST(CliErrorDescription, NamesTheMostDerivedTypeWithCodeMessageAndDetail) {
         EXPECT_EQ(d.text, c.text) << c.label;
         EXPECT_EQ(d.exitStatus, c.exitStatus) << c.label;
     }
+}
+
+TEST(CliShown, EscapesControlCharactersAndKeepsTheRest) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain/name.kpf", "plain/name.kpf"},
+        {"caf\xc3\xa9 \\dir", "caf\xc3\xa9 \\dir"},
+        {"a\nversion: 1.2.3.4", "a\\nversion: 1.2.3.4"},
+        {"\r\t\x1b[31m\x7f", "\\r\\t\\x1b[31m\\x7f"},
+        {"c1 \xc2\x9b" "2J", "c1 \\u009b2J"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qcli::Shown(c.first), c.second) << c.first;
 }
 
 struct ArgsCase {

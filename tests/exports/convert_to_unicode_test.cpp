@@ -218,9 +218,12 @@ TEST_F(ConvertToUnicodeTest, FailuresShowOneBoxAndReturnFalse) {
     EXPECT_FALSE(ConvertToUnicode(missing.c_str(), out_.c_str()));
     EXPECT_FALSE(std::filesystem::exists(out_));
 #if defined(__linux__)
-    // After a failed read the output keeps what was written: the mark.
+    // A failed read leaves no new output, and an existing one as it was.
     EXPECT_FALSE(ConvertToUnicode("/proc/self/mem", out_.c_str()));
-    EXPECT_EQ(qtest::ReadFileBytes(out_), kMark);
+    EXPECT_FALSE(std::filesystem::exists(out_));
+    qtest::WriteFileBytes(out_, "older");
+    EXPECT_FALSE(ConvertToUnicode("/proc/self/mem", out_.c_str()));
+    EXPECT_EQ(qtest::ReadFileBytes(out_), "older");
 #endif
 }
 

@@ -74,7 +74,8 @@ TEST(SharedLibrary, ExportsTheInterfaceAndNothingElse) {
         "ConvertToUnicode", "FileVersion", "Quenzil_02_00_00_00::", "KorSax_08_00_00_00::",
         "KorLibraryVersion::", "MXMLExpat::", "MSAX", "MZip", "ISAX", "typeinfo for ",
         "typeinfo name for ", "vtable for ", "VTT for ", "virtual thunk to ",
-        "non-virtual thunk to "};
+        "non-virtual thunk to ", "quenzil::DescribeError(", "quenzil::ErrorText[", "quenzil::SetDebugOutputSink(",
+        "quenzil::SetMessageBoxSink(", "quenzil::SetAnsiCodePage(", "quenzil::GetAnsiCodePage("};
     for (const std::string& name : DynamicSymbols(true)) {
         bool known = false;
         for (const char* prefix : ours) known = known || name.rfind(prefix, 0) == 0;
@@ -121,7 +122,7 @@ TEST_F(LoadedLibrary, RegistryHoldsExactlyTheLibraryRecord) {
     uint64_t offset = 0;
     for (const qtest::ElfSymbol& symbol : qtest::ReadElfSymbols(kLibrary))
         if (qtest::Demangle(symbol.name) == "quenzil::GetVersionRegistry()") offset = symbol.value;
-    if (offset == 0) GTEST_SKIP() << "no symbol table in " << kLibrary;
+    ASSERT_NE(offset, 0u) << "no symbol table in " << kLibrary;
     link_map* map = nullptr;
     ASSERT_EQ(dlinfo(library_, RTLD_DI_LINKMAP, &map), 0);
     auto registry = reinterpret_cast<quenzil::VersionRegistry& (*)()>(map->l_addr + offset);

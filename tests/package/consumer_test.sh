@@ -22,7 +22,8 @@ check_output() {
     label=$1
     output=$2
     for expected in "version 3.1.0.27" "elements 31" "missing file: MSAXError::MFileOpenRead 525" \
-        "identity <KorLibrary::Quenzil::02::00::00::00::"; do
+        "identity <KorLibrary::Quenzil::02::00::00::00::" "timing report received" \
+        "error text MSAXError::MFileOpenRead (525): Failed to open file for reading (file"; do
         printf '%s\n' "$output" | grep -qF "$expected" || fail "$label: no '$expected' in: $output"
     done
 }
@@ -35,6 +36,12 @@ check_output() {
 readelf -d "$lib/libquenzil.so.2.0.0" | grep -q 'SONAME.*\[libquenzil\.so\.2\]' || fail "wrong SONAME"
 [ -f "$lib/libkorsax.so.8" ] || fail "the sibling module is not installed"
 [ -f "$prefix/include/quenzil/reader/sax_reader.h" ] || fail "headers not under include/quenzil"
+# No installed header declares a function a consumer could not link.
+python3 "$(dirname "$0")/exported_declarations.py" "$prefix/include/quenzil" "$lib/libquenzil.so.2.0.0" ||
+    fail "installed headers declare functions the library does not export"
+# The manual page and the bash completion.
+[ -f "$prefix/share/man/man1/quenzil.1" ] || fail "quenzil.1 not installed"
+[ -f "$prefix/share/bash-completion/completions/quenzil" ] || fail "bash completion not installed"
 
 # The installed tool finds the sibling module on its own.
 tool_output=$("$prefix/bin/quenzil" version "$sample") || fail "installed tool failed"

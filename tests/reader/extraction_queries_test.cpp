@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -65,8 +66,7 @@ TEST(ExtractXMLHeaderTest, Failures) {
         ASSERT_TRUE(archive.Close());
     }
     qtest::WriteFileBytes(dir.File("text.txt"), "not a container");
-    // Writes to the device fail once the stream is flushed; the link is what
-    // gets deleted afterwards, never the device.
+    // Writes to the device fail; neither the link nor the device is deleted.
     std::error_code noFull;
     std::filesystem::create_symlink("/dev/full", dir.path() / "full.xml", noFull);
 
@@ -77,7 +77,7 @@ TEST(ExtractXMLHeaderTest, Failures) {
         std::string output;
         bool outputExisted;
         Thrown thrown;
-        bool outputRemains;  // else the output path is gone afterwards
+        bool outputRemains;  // else the output path does not exist afterwards
     };
     const std::string missingDir = dir.File("no/such/dir/out.xml");
     const Case cases[] = {
@@ -88,14 +88,15 @@ TEST(ExtractXMLHeaderTest, Failures) {
         {"no header.xml, output left as it was", noHeader, dir.File("o4.xml"), true, eNotProject, true},
         {"output cannot be opened", good, missingDir, false, eOpenWrite, false},
         {"output is the project file: left intact", good, dir.File("good.kpf"), false, eOpenWrite, true},
-        {"read error: output deleted", corrupt, dir.File("o5.xml"), true, eZipDeflate, false},
-        {"write error: output deleted", good, noFull ? std::string() : dir.File("full.xml"), true, eOpenWrite,
-         false},
+        {"read error: existing output left as it was", corrupt, dir.File("o5.xml"), true, eZipDeflate, true},
+        {"read error: no new output", corrupt, dir.File("o6.xml"), false, eZipDeflate, false},
+        {"write error: link to the device stays", good, noFull ? std::string() : dir.File("full.xml"), false,
+         eOpenWrite, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.output.empty()) continue;  // no /dev/full here
-        if (c.outputExisted && c.thrown != eOpenWrite) qtest::WriteFileBytes(c.output, "existing");
+        if (c.outputExisted) qtest::WriteFileBytes(c.output, "existing");
         const std::u16string output = qtest::Widen(c.output);
         try {
             MSAXReader::ExtractXMLHeader(c.project.c_str(), output.c_str());
@@ -184,6 +185,33 @@ TEST(TimingReportTest, FormatsSixDecimalsAndAFloatTotal) {
     // The total is a float sum: 16777216 + 1 + 1 rounds to 16777216 at each step.
     EXPECT_EQ(u"Total:16777216.000000\nDecompressing:16777216.000000\nDecrypting:1.000000\nParsing:1.000000\n",
               qreader::FormatTimingReport(16777216.0f, 1.0f, 1.0f));
+}
+
+}  // namespace
+
+namespace {
+
+// The UTF-8 and filesystem path forms reach the same file as the UTF-16 one,
+// whatever the ANSI code page, also for a name outside ASCII.
+TEST(Utf8PathsTest, ParseAndExtractTakeUtf8AndFilesystemPaths) {
+    qtest::TempDir dir;
+    readertest::WriteProject(dir, "caf\xc3\xa9.kpf", "<kor:ProjectFile><T>x</T></kor:ProjectFile>");
+    const std::string utf8 = dir.File("caf\xc3\xa9.kpf");
+    const std::filesystem::path path = std::filesystem::u8path(utf8);
+    std::vector<std::string> log;
+    Recorder root("R", log);
+    TestReader reader;
+    reader.Parse(utf8.c_str(), &root);
+    reader.Parse(utf8, &root);
+    reader.Parse(path, &root);
+    EXPECT_EQ(3, std::count(log.begin(), log.end(), "R:tag T"));
+    EXPECT_THROW(reader.Parse(static_cast<const char*>(nullptr), &root), std::invalid_argument);
+
+    const std::string out = dir.File("\xc3\xbc.xml");
+    EXPECT_TRUE(MSAXReader::ExtractXMLHeader(utf8.c_str(), out.c_str()));
+    EXPECT_TRUE(MSAXReader::ExtractXMLHeader(utf8, out));
+    EXPECT_TRUE(MSAXReader::ExtractXMLHeader(path, std::filesystem::u8path(out)));
+    EXPECT_EQ(qtest::ReadFileBytes(out), "<kor:ProjectFile><T>x</T></kor:ProjectFile>");
 }
 
 }  // namespace

@@ -27,7 +27,11 @@ public:
 
     std::size_t HandlerDepth() const { return _handlerStack.size(); }
     ISAXPersist* CurrentHandler() const { return _handlerStack.empty() ? nullptr : _handlerStack.back(); }
-    const std::map<uint32_t, ISAXReference*>& Ids() const { return _idMap; }
+    std::map<uint32_t, ISAXReference*> Ids() const {
+        std::map<uint32_t, ISAXReference*> ids;
+        _idMap.ForEach([&ids](uint32_t id, ISAXReference* object) { ids[id] = object; });
+        return ids;
+    }
     std::size_t HandedOutBlobs() const { return _handedOutBlobs.size(); }
     bool HoldsParser() const { return _parser != nullptr; }
     bool HoldsStore() const { return _blobStore != nullptr; }

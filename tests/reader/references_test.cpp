@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -110,6 +111,28 @@ TEST(ReferencesTest, LookupFindsLaterObjectsAndTellsNullFromMissing) {
         EXPECT_EQ(&referrer, missing.object);
         EXPECT_EQ(536u, missing.code);
     }
+    // The id that failed can be named by whoever catches the error.
+    uint32_t unresolved = 0;
+    ASSERT_TRUE(reader.GetUnresolvedId(unresolved));
+    EXPECT_EQ(99u, unresolved);
+    // A new parse starts without one.
+    ParseDocument(reader, "<kor:ProjectFile/>", &root);
+    EXPECT_FALSE(reader.GetUnresolvedId(unresolved));
+}
+
+TEST(ReferencesTest, ReaderThatKeepsNoIdsStillTellsHandlers) {
+    std::vector<std::string> log;
+    Recorder root("R", log);
+    TestReader reader;
+    reader.SetKeepIds(false);
+    ParseDocument(reader, "<kor:ProjectFile><A><id>5</id></A></kor:ProjectFile>", &root);
+    EXPECT_THAT(log, ElementsAre("R:tag kor:ProjectFile", "R:tag A", "R:setid 5", "R:end A",
+                                 "R:end kor:ProjectFile"));
+    EXPECT_TRUE(reader.Ids().empty());
+    // A lookup on such a reader is a caller's mistake, not a missing object.
+    ISAXReference* found = nullptr;
+    EXPECT_THROW(reader.LookupId(0, found), std::logic_error);
+    EXPECT_THROW(reader.ResolveId(5, nullptr), std::logic_error);
 }
 
 TEST(ReferencesTest, FailureInResolutionStopsItAndReachesTheCaller) {

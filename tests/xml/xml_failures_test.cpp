@@ -19,22 +19,7 @@ struct MalformedCase {
 
 void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
 
-class XmlMalformedString : public ::testing::TestWithParam<MalformedCase> {};
-
-TEST_P(XmlMalformedString, ThrowsParseAndReleasesParser) {
-    xmltest::EventRecorder recorder;
-    try {
-        recorder.ParseString(GetParam().doc);
-        ADD_FAILURE() << "no exception";
-    } catch (const MSAXError::MParse& e) {
-        EXPECT_EQ(e.code, 528u);
-    }
-    EXPECT_FALSE(recorder.HoldsParser());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Documents, XmlMalformedString,
-    ::testing::Values(
+const MalformedCase kMalformedCases[] = {
         MalformedCase{"Truncated", u"<a><b>1</b>"},
         MalformedCase{"TruncatedInTag", u"<a><b"},
         MalformedCase{"Mismatched", u"<a></b>"},
@@ -48,8 +33,63 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"DuplicateAttribute", u"<a x='1' x='2'/>"},
         // The text is handed over as UTF-16; a declaration claiming UTF-8
         // contradicts it.
-        MalformedCase{"DeclaredWrongEncoding", u"<?xml version='1.0' encoding='UTF-8'?><a/>"}),
-    [](const auto& info) { return std::string(info.param.label); });
+        MalformedCase{"DeclaredWrongEncoding", u"<?xml version='1.0' encoding='UTF-8'?><a/>"},
+};
+
+// Read whole and fed in pieces of a few bytes: a fault must be found wherever
+// the pieces split it.
+class XmlMalformedString : public ::testing::TestWithParam<std::tuple<MalformedCase, std::size_t>> {};
+
+TEST_P(XmlMalformedString, ThrowsParseAndReleasesParser) {
+    const auto& [c, chunk] = GetParam();
+    xmltest::EventRecorder recorder;
+    try {
+        if (chunk == xmltest::kWholeDocument) {
+            recorder.ParseString(c.doc);
+        } else {
+            recorder.ParseChunks(xmltest::Bytes(c.doc), chunk);
+        }
+        ADD_FAILURE() << "no exception";
+    } catch (const MSAXError::MParse& e) {
+        EXPECT_EQ(e.code, 528u);
+    }
+    EXPECT_FALSE(recorder.HoldsParser());
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, XmlMalformedString,
+                         ::testing::Combine(::testing::ValuesIn(kMalformedCases),
+                                            ::testing::ValuesIn(xmltest::kChunkSizes)),
+                         [](const auto& info) { return xmltest::ChunkedName(info.param); });
+
+struct PositionCase {
+    const char* label;
+    std::u16string doc;
+    uint64_t line;
+    uint64_t column;
+    std::string reason;
+};
+
+// A rejected document tells where and why, as Expat saw it; a sound parse
+// afterwards clears it.
+TEST(XmlFailures, TheLastFailureHasLineColumnAndReason) {
+    const PositionCase cases[] = {
+        {"mismatched end tag", u"<a>\n  <b></c>\n</a>", 2, 8, "mismatched tag"},
+        {"cut short", u"<a>\n<b>", 2, 4, "no element found"},
+        {"undefined entity", u"<a>&foo;</a>", 1, 4, "undefined entity"},
+        {"two roots", u"<a/><b/>", 1, 5, "junk after document element"},
+    };
+    for (const PositionCase& c : cases) {
+        xmltest::EventRecorder recorder;
+        EXPECT_THROW(recorder.ParseString(c.doc), MSAXError::MParse) << c.label;
+        MXMLExpat::MParseFailure failure;
+        ASSERT_TRUE(recorder.GetParseFailure(failure)) << c.label;
+        EXPECT_EQ(failure.line, c.line) << c.label;
+        EXPECT_EQ(failure.column, c.column) << c.label;
+        EXPECT_EQ(failure.reason, c.reason) << c.label;
+        EXPECT_TRUE(recorder.ParseString(u"<a/>"));
+        EXPECT_FALSE(recorder.GetParseFailure(failure)) << c.label;
+    }
+}
 
 // The events before the error are delivered; none after it.
 TEST(XmlFailures, EventsBeforeTheErrorAreDelivered) {

@@ -1,9 +1,12 @@
 // quenzil convert: an ANSI text file to UTF-16 through ConvertToUnicode.
 #include "exports/convert_to_unicode.h"
+#include "exports/convert_to_unicode_into.h"
 #include "platform/code_page.h"
 #include "platform/diagnostics.h"
+#include "platform/file_problem.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
+#include "tools/cli/output_target.h"
 #include "tools/cli/text.h"
 
 #include <cstdio>
@@ -22,6 +25,25 @@ std::string PathInCodePage(const std::string& arg, uint32_t argCodePage, uint32_
     return narrow;
 }
 
+// "PATH: WHAT[: REASON] [ConvertToUnicode: CAPTION]" for a conversion's message box.
+std::string ConversionFailureLine(std::string_view caption, const std::u16string& path) {
+    std::string words = "cannot convert";
+    std::string reason;
+    if (caption == "Can`t open ANSI file") {
+        words = "cannot open";
+        reason = platform::ReadProblem(path);
+    } else if (caption == "Can`t create Unicode file") {
+        words = "cannot open for writing";
+        reason = platform::WriteProblem(path);
+    } else if (caption == "Can`t read ANSI file") {
+        words = "cannot read";
+    } else if (caption == "Can`t write Unicode file") {
+        words = "cannot write";
+    }
+    if (!reason.empty()) words += ": " + reason;
+    return Shown(Utf8(path)) + ": " + words + " [ConvertToUnicode: " + std::string(caption) + "]";
+}
+
 int Convert(const ParsedArgs& args) {
     RequirePositional(args, 2, 2);
     const uint32_t argCodePage = platform::GetAnsiCodePage();
@@ -33,15 +55,20 @@ int Convert(const ParsedArgs& args) {
             throw UsageError{"code page " + args.Value("codepage") + " is not supported here"};
     }
     const std::string input = PathInCodePage(args.positional[0], argCodePage, codePage);
-    const std::string output = PathInCodePage(args.positional[1], argCodePage, codePage);
+    const bool toStandardOutput = args.positional[1] == "-";
+    const std::string output =
+        toStandardOutput ? std::string("-") : PathInCodePage(args.positional[1], argCodePage, codePage);
 
-    // The conversion reports failures in message boxes: show them on stderr.
-    // Its path texts are in the chosen code page; print them as UTF-8.
+    // The conversion reports failures in message boxes (caption: what failed,
+    // text: the path in the chosen code page): show them on stderr in the
+    // tool's error form.
     platform::SetMessageBoxSink([codePage](std::string_view caption, std::string_view text) {
-        PrintError(std::string(caption) + ": " + Utf8(platform::MultiByteToWide(codePage, text)));
+        PrintError(ConversionFailureLine(caption, platform::MultiByteToWide(codePage, text)));
     });
     const uint32_t previous = platform::SetAnsiCodePage(codePage);
-    const bool converted = ConvertToUnicode(input.c_str(), output.c_str());
+    const bool converted =
+        toStandardOutput ? quenzil::ConvertToUnicodeInto(input.c_str(), output.c_str(), [] { return OpenOutputArg("-"); })
+                         : ConvertToUnicode(input.c_str(), output.c_str());
     platform::SetAnsiCodePage(previous);
     platform::SetMessageBoxSink({});
     return converted ? kExitOk : kExitBadInput;
@@ -52,19 +79,21 @@ int Convert(const ParsedArgs& args) {
 const Command& ConvertCommand() {
     static const Command command{
         "convert",
-        "convert IN OUT [--codepage N]   convert an ANSI text file to UTF-16",
-        "usage: quenzil convert IN OUT [--codepage N]\n"
+        "convert IN OUT|- [--codepage N] convert an ANSI text file to UTF-16",
+        "usage: quenzil convert IN OUT|- [--codepage N]\n"
         "\n"
-        "Converts the ANSI text file IN into the UTF-16 little-endian text file OUT:\n"
-        "a byte-order mark FF FE, then the text with line ends written as CR LF.\n"
-        "An existing OUT is overwritten.\n"
+        "Converts the ANSI text file IN into the UTF-16 little-endian text file OUT\n"
+        "(standard output for \"-\"): a byte-order mark FF FE, then the text with\n"
+        "line ends written as CR LF. An existing OUT is replaced only once the\n"
+        "conversion has succeeded; a device or FIFO is written straight through.\n"
         "\n"
         "Options:\n"
         "  --codepage N   read IN in code page N (for example 1252 or 65001);\n"
         "                 default: the system's ANSI code page, UTF-8 on Linux\n"
         "\n"
-        "Failures are reported on stderr with the conversion's own message,\n"
-        "e.g. \"quenzil: Can`t open ANSI file: in.txt\", and exit status 1.\n",
+        "Failures are reported on stderr with the conversion's own message at the\n"
+        "end, e.g. \"quenzil: in.txt: cannot open: No such file or directory\n"
+        "[ConvertToUnicode: Can`t open ANSI file]\", and exit status 1.\n",
         {{"codepage", true, false}},
         Convert};
     return command;

@@ -13,28 +13,75 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace qcli {
 namespace {
 
 constexpr uint64_t kReadBlockSize = 4096;  // the reader's chunk of "header.xml"
 
-bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+std::string UpperAscii(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return upper;
 }
 
 const EntryListing* FindEntry(const ContainerListing& listing, std::string_view name) {
+    const std::string wanted = UpperAscii(name);
     for (const EntryListing& entry : listing.entries)
-        if (SameNameIgnoringAsciiCase(entry.name, name)) return &entry;
+        if (UpperAscii(entry.name) == wanted) return &entry;
     return nullptr;
 }
+
+// The container's entry names, compared ignoring ASCII case: indexed once,
+// upper-cased, in an open-addressing table that holds the names themselves
+// (short ones inside the slot), so a document with many blob values costs one
+// memory access per value and no directory walk or allocation.
+class EntryNames {
+public:
+    explicit EntryNames(const ContainerListing& listing) {
+        size_t count = 16;
+        while (count < listing.entries.size() * 2) count *= 2;
+        slots_.resize(count);
+        for (const EntryListing& entry : listing.entries) {
+            std::string name = UpperAscii(entry.name);
+            if (name.empty()) {
+                hasEmpty_ = true;
+                continue;
+            }
+            std::string& slot = slots_[SlotOf(name)];
+            if (slot.empty()) slot = std::move(name);
+        }
+    }
+    bool Contains(std::string_view name) {
+        if (name.empty()) return hasEmpty_;
+        wanted_.assign(name);
+        for (char& c : wanted_)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return !slots_[SlotOf(wanted_)].empty();
+    }
+
+private:
+    // The slot that holds name, or the empty one where it belongs.
+    size_t SlotOf(const std::string& name) const {
+        uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (char c : name) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+        // FNV leaves the low bits of names that differ only at their end
+        // close together: mix before taking them.
+        hash ^= hash >> 33;
+        hash *= 0xff51afd7ed558ccdull;
+        hash ^= hash >> 33;
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask)
+            if (slots_[at].empty() || slots_[at] == name) return at;
+    }
+
+    std::vector<std::string> slots_;  // upper-cased names; empty = unused
+    bool hasEmpty_ = false;           // an entry with an empty name
+    std::string wanted_;
+};
 
 // A reader that reports its progress through "header.xml".
 class ProgressReader : public MSAXReader {
@@ -58,15 +105,14 @@ private:
 // answers.
 class CountingHandler : public ISAXPersist {
 public:
-    explicit CountingHandler(const ContainerListing& listing) : listing_(listing) {}
+    explicit CountingHandler(const ContainerListing& listing) : names_(listing) {}
 
     bool HandleTag(const std::u16string& name, MSAXReader* reader) override {
         ++elements;
-        std::u16string text;
-        reader->ReadValue(text);
-        MSAXBlobValue blob;
-        if (ParseBlobValue(text, blob) == ESAXBlobValueParse::eValid &&
-            FindEntry(listing_, platform::WideToMultiByte(platform::kCodePageAnsi, blob.entryName)) != nullptr)
+        // Text and blob value are members: their buffers serve every element.
+        reader->ReadValue(text_);
+        if (ParseBlobValue(text_, blob_) == ESAXBlobValueParse::eValid &&
+            names_.Contains(platform::WideToMultiByte(platform::kCodePageAnsi, blob_.entryName)))
             ++blobValues;
         version.HandleTag(name, reader);
         return true;
@@ -83,7 +129,9 @@ public:
     ILBVersionExtractor version;
 
 private:
-    const ContainerListing& listing_;
+    EntryNames names_;
+    std::u16string text_;
+    MSAXBlobValue blob_;
 };
 
 // One "Name:value" line of the timing report.
@@ -114,7 +162,15 @@ struct InfoReport {
     std::string encryptionName;
     const CountingHandler* counts = nullptr;
     std::string timing;  // the reader's report, as written to the debugger output
+    bool showTiming = false;
 };
+
+// The level with what it means next to the name the library reports: the
+// library names level 2 "Invalid", though the reader reads it with its fixed key.
+std::string EncryptionText(const InfoReport& r) {
+    if (r.encryptionLevel == 2) return "2 (fixed key), library name: " + r.encryptionName;
+    return std::to_string(r.encryptionLevel) + " (" + r.encryptionName + ")";
+}
 
 std::string VersionText(const ILBVersionExtractor& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.fixed) + "." +
@@ -122,8 +178,9 @@ std::string VersionText(const ILBVersionExtractor& v) {
 }
 
 void PrintText(const InfoReport& r) {
-    std::printf("file: %s\n", r.file.c_str());
-    std::printf("container: %zu entries, end record %s\n", r.listing.entries.size(),
+    std::printf("file: %s\n", ShownArg(r.file).c_str());
+    const size_t count = r.listing.entries.size();
+    std::printf("container: %zu %s, end record %s\n", count, count == 1 ? "entry" : "entries",
                 SignatureName(r.listing.endAlternative));
     std::printf("  %-8s %10s %10s %-5s %s\n", "method", "packed", "size", "sig", "name");
     for (const EntryListing& e : r.listing.entries) {
@@ -131,13 +188,14 @@ void PrintText(const InfoReport& r) {
         if (e.localAlternative != e.centralAlternative)
             signature += std::string("/") + SignatureName(e.localAlternative);
         std::printf("  %-8s %10u %10u %-5s %s\n", MethodName(e.method).c_str(), e.compressedSize, e.size,
-                    signature.c_str(), Utf8(WidenArg(e.name)).c_str());
+                    signature.c_str(), ShownArg(e.name).c_str());
     }
-    std::printf("encryption: %d (%s)\n", r.encryptionLevel, r.encryptionName.c_str());
+    std::printf("encryption: %s\n", EncryptionText(r).c_str());
     std::printf("elements: %llu\n", static_cast<unsigned long long>(r.counts->elements));
     std::printf("ids: %llu\n", static_cast<unsigned long long>(r.counts->ids));
     std::printf("blob values: %llu\n", static_cast<unsigned long long>(r.counts->blobValues));
     std::printf("version: %s\n", VersionText(r.counts->version).c_str());
+    if (!r.showTiming) return;
     std::printf("timing (ms):\n");
     for (const TimingLine& line : SplitTimingReport(r.timing))
         std::printf("  %-14s %f\n", (line.name + ":").c_str(), line.milliseconds);
@@ -166,6 +224,7 @@ void PrintJson(const InfoReport& r) {
     json.BeginObject("encryption");
     json.Integer("level", r.encryptionLevel);
     json.String("name", r.encryptionName);
+    if (r.encryptionLevel == 2) json.String("key", "fixed");
     json.End();
     json.Integer("elements", int64_t(r.counts->elements));
     json.Integer("ids", int64_t(r.counts->ids));
@@ -177,27 +236,38 @@ void PrintJson(const InfoReport& r) {
     json.Integer("build", r.counts->version.build);
     json.String("text", VersionText(r.counts->version));
     json.End();
-    json.BeginObject("timingMs");
-    for (const TimingLine& line : SplitTimingReport(r.timing)) {
-        std::string key = line.name;
-        if (!key.empty() && key[0] >= 'A' && key[0] <= 'Z') key[0] = char(key[0] - 'A' + 'a');
-        json.Number(key, line.milliseconds);
+    if (r.showTiming) {
+        json.BeginObject("timingMs");
+        for (const TimingLine& line : SplitTimingReport(r.timing)) {
+            std::string key = line.name;
+            if (!key.empty() && key[0] >= 'A' && key[0] <= 'Z') key[0] = char(key[0] - 'A' + 'a');
+            json.Number(key, line.milliseconds);
+        }
+        json.End();
     }
-    json.End();
     json.End();
     std::fputs(json.Text().c_str(), stdout);
 }
 
+int InfoOf(const ParsedArgs& args);
+
 int Info(const ParsedArgs& args) {
     RequirePositional(args, 1, 1);
+    return RunReported("info", args.positional[0], [&] { return InfoOf(args); });
+}
+
+int InfoOf(const ParsedArgs& args) {
     InfoReport report;
     report.file = args.positional[0];
+    report.showTiming = args.Has("timing");
     const std::u16string path = WidenArg(report.file);
     report.listing = ListContainer(path);
 
     const EntryListing* document = FindEntry(report.listing, "header.xml");
-    ProgressLine progress("info " + report.file);
+    ProgressLine progress("info " + ShownArg(report.file));
     ProgressReader reader(progress, document != nullptr ? document->size : 0);
+    // Ids are only counted, never looked up.
+    reader.SetKeepIds(false);
     CountingHandler counts(report.listing);
 
     // The reader's one diagnostic, its timing report, goes to the debugger
@@ -228,23 +298,27 @@ int Info(const ParsedArgs& args) {
 const Command& InfoCommand() {
     static const Command command{
         "info",
-        "info FILE [--json]              describe a project file",
-        "usage: quenzil info FILE [--json]\n"
+        "info FILE [--json] [--timing]   describe a project file",
+        "usage: quenzil info FILE [--json] [--timing]\n"
         "\n"
         "Reads the project file FILE through the reader and reports:\n"
         "  - the container's entries in directory order: method, compressed and\n"
         "    uncompressed size, and the signature form of their records (\"PK\", or\n"
         "    the alternative \"KR\"; \"KR/PK\" when central and local header differ);\n"
-        "  - the encryption level and its display name;\n"
+        "  - the encryption level and its display name (level 2, read with the\n"
+        "    fixed key, is shown as \"2 (fixed key)\" next to the library's name);\n"
         "  - the number of elements (\"id\" elements included), of \"id\" elements,\n"
         "    and of blob values (element texts \"offset size name\" that name an\n"
         "    entry of the container);\n"
         "  - the version (\"Major\", \"Minor\", \"Fixed\", \"Build\" under \"Version\");\n"
-        "  - the reader's timing report, in milliseconds.\n"
+        "  - with --timing, the reader's timing report, in milliseconds.\n"
+        "Names from the file are shown with control characters escaped (\\n, \\xHH).\n"
         "\n"
         "Options:\n"
-        "  --json   print the same as one JSON object\n",
-        {{"json", false, false}},
+        "  --json     print the same as one JSON object\n"
+        "  --timing   add the reader's timing report (left out by default, so that\n"
+        "             the output of one file is always the same)\n",
+        {{"json", false, false}, {"timing", false, false}},
         Info};
     return command;
 }

@@ -115,7 +115,7 @@ const Command& TestCommand() {
         "test FILE... [--json] [-j N]    check project files for damage",
         "usage: quenzil test FILE... [--json] [-j N]\n"
         "\n"
-        "Checks each project file as 'unzip -t' checks an archive, and more: every\n"
+        "Checks each project file as zip tools test an archive, and more: every\n"
         "entry is read whole and its CRC-32 compared with the recorded one, the\n"
         "encryption descriptor is read and its level must be known, the document\n"
         "is parsed to its end, and every element text that reads as a blob value\n"

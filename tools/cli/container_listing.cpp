@@ -4,28 +4,169 @@
 #include "errors/sax_error.h"
 #include "tools/cli/text.h"
 
+#include <algorithm>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace qcli {
+namespace {
+
+// Read-only file functions that serve the record layer's small reads from a
+// few cached 64 KiB blocks of the file. The listing reads each entry's central
+// and local header and the end record: three places at once, each read a few
+// bytes, that would otherwise cost a seek and a read of the file each.
+class BlockCachedFile {
+public:
+    static zlib_filefunc_def Table() {
+        zlib_filefunc_def table{};
+        table.zopen_file = Open;
+        table.zread_file = Read;
+        table.ztell_file = Tell;
+        table.zseek_file = Seek;
+        table.zclose_file = Close;
+        table.zerror_file = Error;
+        return table;
+    }
+
+private:
+    static constexpr uint64_t kBlock = 65536;
+
+    explicit BlockCachedFile(void* stream) : stream_(stream) { fill_default_filefunc(&file_); }
+
+    static BlockCachedFile* Self(void* stream) { return static_cast<BlockCachedFile*>(stream); }
+
+    static void* Open(void*, const char16_t* path, int mode) {
+        if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+        zlib_filefunc_def file;
+        fill_default_filefunc(&file);
+        void* stream = file.zopen_file(file.opaque, path, mode);
+        if (stream == nullptr) return nullptr;
+        // The table's stream is an untyped pointer: Close deletes the object.
+        BlockCachedFile* self = new (std::nothrow) BlockCachedFile(stream);
+        if (self == nullptr) file.zclose_file(file.opaque, stream);
+        return self;
+    }
+
+    static uint32_t Read(void*, void* stream, void* buffer, uint32_t size) {
+        BlockCachedFile& self = *Self(stream);
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        uint32_t done = 0;
+        while (done < size) {
+            Block* block = self.Find(self.position_);
+            if (block == nullptr) block = self.Load(self.position_);
+            if (block == nullptr) break;  // end of the file, or a read error
+            const uint64_t at = self.position_ - block->start;
+            const uint32_t piece = uint32_t(std::min<uint64_t>(size - done, block->bytes.size() - at));
+            std::copy_n(block->bytes.data() + at, piece, out + done);
+            done += piece;
+            self.position_ += piece;
+        }
+        return done;
+    }
+
+    static int64_t Tell(void*, void* stream) { return int64_t(Self(stream)->position_); }
+
+    static int64_t Seek(void*, void* stream, int64_t offset, int origin) {
+        BlockCachedFile& self = *Self(stream);
+        int64_t base = 0;
+        if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+            base = int64_t(self.position_);
+        } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+            if (self.file_.zseek_file(self.file_.opaque, self.stream_, 0, ZLIB_FILEFUNC_SEEK_END) != 0) return -1;
+            base = self.file_.ztell_file(self.file_.opaque, self.stream_);
+            self.filePosition_ = base < 0 ? kUnknown : uint64_t(base);
+            if (base < 0) return -1;
+        } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
+            return -1;
+        }
+        if (offset < -base) return -1;
+        self.position_ = uint64_t(base + offset);
+        return 0;
+    }
+
+    static int Close(void*, void* stream) {
+        BlockCachedFile* self = Self(stream);
+        const int result = self->file_.zclose_file(self->file_.opaque, self->stream_);
+        delete self;
+        return result;
+    }
+
+    static int Error(void*, void* stream) {
+        BlockCachedFile& self = *Self(stream);
+        return self.file_.zerror_file(self.file_.opaque, self.stream_);
+    }
+
+    struct Block {
+        uint64_t start = 0;
+        std::vector<uint8_t> bytes;  // empty: not loaded
+        uint64_t lastUse = 0;
+    };
+
+    // The cached block that holds the byte at position, or null.
+    Block* Find(uint64_t position) {
+        for (Block& block : blocks_) {
+            if (position >= block.start && position - block.start < block.bytes.size()) {
+                block.lastUse = ++uses_;
+                return &block;
+            }
+        }
+        return nullptr;
+    }
+
+    // Reads the block holding position into the least recently used slot;
+    // null when nothing can be read there.
+    Block* Load(uint64_t position) {
+        Block* slot = &blocks_[0];
+        for (Block& block : blocks_)
+            if (block.lastUse < slot->lastUse) slot = &block;
+        const uint64_t start = position - position % kBlock;
+        slot->bytes.clear();
+        if (start != filePosition_ &&
+            file_.zseek_file(file_.opaque, stream_, int64_t(start), ZLIB_FILEFUNC_SEEK_SET) != 0) {
+            filePosition_ = kUnknown;
+            return nullptr;
+        }
+        slot->bytes.resize(kBlock);
+        const uint32_t got = file_.zread_file(file_.opaque, stream_, slot->bytes.data(), uint32_t(kBlock));
+        slot->bytes.resize(got);
+        slot->start = start;
+        slot->lastUse = ++uses_;
+        filePosition_ = start + got;
+        return got > position - start ? slot : nullptr;
+    }
+
+    static constexpr uint64_t kUnknown = ~uint64_t(0);
+    zlib_filefunc_def file_;
+    void* stream_;
+    Block blocks_[4];
+    uint64_t uses_ = 0;
+    uint64_t position_ = 0;
+    uint64_t filePosition_ = 0;
+};
+
+}  // namespace
 
 ContainerListing ListContainer(const std::u16string& path) {
     struct Closer {
         void operator()(unz_archive* archive) const { unzClose(archive); }
     };
-    std::unique_ptr<unz_archive, Closer> archive(unzOpen(path));
+    const zlib_filefunc_def cached = BlockCachedFile::Table();
+    std::unique_ptr<unz_archive, Closer> archive(unzOpen2(path, &cached));
     if (!archive) throw MSAXError::MFileOpenRead(path);
 
     ContainerListing listing;
+    // Names are at most 0xFFFF bytes; one buffer serves every entry.
+    std::vector<char> buffer(0xFFFF + 1);
     int result = unzGoToFirstFile(archive.get());
     while (result == UNZ_OK) {
         unz_file_info info{};
-        std::string name(0xFFFF + 1, '\0');  // names are at most 0xFFFF bytes
-        if (unzGetCurrentFileInfo(archive.get(), &info, name.data(), uint32_t(name.size()), nullptr, 0,
+        if (unzGetCurrentFileInfo(archive.get(), &info, buffer.data(), uint32_t(buffer.size()), nullptr, 0,
                                   nullptr, 0) != UNZ_OK) {
             result = UNZ_BADZIPFILE;
             break;
         }
-        name.resize(info.size_filename);
+        const std::string name(buffer.data(), std::min<std::size_t>(info.size_filename, buffer.size()));
 
         EntryListing entry;
         entry.name = name;
@@ -35,7 +176,7 @@ ContainerListing ListContainer(const std::u16string& path) {
         entry.crc = info.crc;
         if (unzGetCurrentFileSignatureForms(archive.get(), &entry.centralAlternative, &entry.localAlternative,
                                             &listing.endAlternative) != UNZ_OK)
-            throw InputError{"the local header of entry '" + name + "' cannot be read"};
+            throw InputError{"the local header of entry '" + ShownArg(name) + "' cannot be read"};
         listing.entries.push_back(entry);
         result = unzGoToNextFile(archive.get());
     }

@@ -1,100 +1,134 @@
 #include "tools/cli/error_report.h"
 
+#include "archive/zip_open_problem.h"
 #include "errors/sax_error.h"
 #include "errors/zip_archive_error.h"
+#include "exports/error_text.h"
+#include "platform/code_page.h"
+#include "platform/file_problem.h"
+#include "reader/sax_reader.h"
 #include "tools/cli/args.h"
+#include "tools/cli/container_listing.h"
 #include "tools/cli/text.h"
 
 #include <cstdio>
 #include <exception>
-#include <new>
 
 namespace qcli {
 namespace {
 
-std::string SaxText(const char* type, const MSAXError::MGeneric& e) {
-    std::string text = std::string("MSAXError::") + type + " (" + std::to_string(e.code) + ")";
-    if (!e.message.empty()) text += ": " + Utf8(e.message);
-    return text;
+std::u16string FromUtf8(const std::string& text) { return platform::MultiByteToWide(platform::kCodePageUtf8, text); }
+
+// Why a project file does not open as a zip container.
+std::string OpenReadWords(const std::u16string& path) {
+    const std::string reason = platform::ReadProblem(path);
+    if (!reason.empty()) return "cannot open: " + reason;
+    const zipformat::EZipOpenProblem problem = zipformat::DiagnoseZipOpen(path);
+    switch (problem) {
+        case zipformat::EZipOpenProblem::kNone: return "cannot be read as a zip container";
+        case zipformat::EZipOpenProblem::kZip64:
+        case zipformat::EZipOpenProblem::kMultiDisk: return zipformat::ZipOpenProblemText(problem);
+        default: return std::string("not a project file: ") + zipformat::ZipOpenProblemText(problem);
+    }
 }
 
-std::string WithDetail(std::string text, const std::u16string& detail) {
-    if (!detail.empty()) text += " (" + Utf8(detail) + ")";
-    return text;
+// Why an opened container is not a project file: no "header.xml", or a
+// document with a foreign root element.
+std::string NotProjectWords(const std::u16string& path) {
+    const zipformat::EZipOpenProblem problem = zipformat::DiagnoseZipOpen(path);
+    if (problem == zipformat::EZipOpenProblem::kZip64) return zipformat::ZipOpenProblemText(problem);
+    try {
+        const ContainerListing listing = ListContainer(path);
+        bool hasHeader = false;
+        for (const EntryListing& entry : listing.entries) hasHeader = hasHeader || entry.name == "header.xml";
+        if (!hasHeader) return "not a project file: the zip container holds no \"header.xml\"";
+    } catch (...) {
+        return "not a project file";
+    }
+    return "not a project file: the root element of \"header.xml\" is not <kor:ProjectFile>";
 }
 
-std::string StopText(const char* type, const MSAXError::MStopParsing& e) {
-    std::string text = SaxText(type, e);
-    if (!e.tag.empty()) text += " at element <" + Utf8(e.tag) + ">";
-    return text;
+// Where the document of a project file is malformed, as "header.xml:LINE:COLUMN:
+// REASON", found by reading the file once more.
+std::string ParseWords(const std::u16string& path) {
+    MSAXReader reader;
+    ISAXPersist skipAll;
+    try {
+        reader.Parse(path, &skipAll);
+    } catch (const MSAXError::MParse&) {
+        MXMLExpat::MParseFailure failure;
+        if (reader.GetParseFailure(failure))
+            return "header.xml:" + std::to_string(failure.line) + ":" + std::to_string(failure.column) + ": " +
+                   failure.reason;
+    } catch (...) {
+    }
+    return "\"header.xml\" is not well-formed XML";
 }
 
-std::string ZipText(const char* type, const MZipArchiveError::MGeneric& e) {
-    std::string text = std::string("MZipArchiveError::") + type + ": " + Utf8(e.message);
-    if (!e.name.empty()) text += " (entry \"" + Utf8(e.name) + "\")";
-    return text;
+std::string EntryWords(const std::string& what, const std::string& entry) {
+    return entry.empty() ? what : what + " \"" + Shown(entry) + "\"";
+}
+
+// The plain words for a library error; file is the path the error concerns.
+std::string LibraryWords(const quenzil::ErrorParts& parts, const std::u16string& file) {
+    const std::string& type = parts.type;
+    if (type == "MSAXError::MFileOpenRead") return OpenReadWords(file);
+    if (type == "MSAXError::MFileOpenWrite") {
+        const std::string reason = platform::WriteProblem(file);
+        return "cannot open for writing" + (reason.empty() ? std::string() : ": " + reason);
+    }
+    if (type == "MSAXError::MNotAKorProjectFile") return NotProjectWords(file);
+    if (type == "MSAXError::MParse") return file.empty() ? "the document is not well-formed XML" : ParseWords(file);
+    if (type == "MSAXError::MDeflate") return "cannot read \"header.xml\" or a blob: its data is damaged";
+    if (type == "MSAXError::MDecryptUnknownLevel")
+        return "unknown encryption level in \"blob_0000\"";
+    if (type == "MSAXError::MMissingReference") return "an object refers to an id that no object in the file has";
+    if (type == "MSAXError::MStopParsing" || type == "MSAXError::MSAXIncompatibleVersion") {
+        std::string words = parts.message.empty() ? "reading stopped" : parts.message;
+        if (!parts.tag.empty()) words += " at element <" + Shown(parts.tag) + ">";
+        return words;
+    }
+    if (type == "MZipArchiveError::MFileNotFound") return EntryWords("no such entry", parts.entry);
+    if (type == "MZipArchiveError::MDeflate") return EntryWords("damaged data in entry", parts.entry);
+    if (type == "MZipArchiveError::MFileNotCreated") return EntryWords("cannot create entry", parts.entry);
+    if (type == "MZipArchiveError::MInflate") return EntryWords("cannot compress entry", parts.entry);
+    std::string words = Shown(parts.message);
+    if (!parts.detail.empty()) words += " (" + Shown(parts.detail) + ")";
+    return words;
+}
+
+// text after the file (a UTF-8 path) when there is one.
+std::string WithFile(const std::string& file, const std::string& text) {
+    return file.empty() ? text : Shown(file) + ": " + text;
+}
+
+std::string ArgUtf8(const std::string& arg) { return Utf8(WidenArg(arg)); }
+
+ErrorDescription Described(const std::string& file, const std::string& what) {
+    return {WithFile(file, what), kExitBadInput, what};
 }
 
 }  // namespace
 
-ErrorDescription DescribeCurrentException() {
-    // The error types are plain structures without virtual functions, so the
-    // most derived type is found by catching the derived types before their bases.
+ErrorDescription DescribeCurrentException(const std::string& file) {
+    const std::exception_ptr error = std::current_exception();
     try {
-        throw;
+        std::rethrow_exception(error);
     } catch (const UsageError& e) {
-        return {e.message, kExitUsage};
+        return {e.message, kExitUsage, e.message};
     } catch (const InputError& e) {
-        return {e.message, kExitBadInput};
-    } catch (const MSAXError::MSAXIncompatibleVersion& e) {
-        return {StopText("MSAXIncompatibleVersion", e), kExitBadInput};
-    } catch (const MSAXError::MStopParsing& e) {
-        return {StopText("MStopParsing", e), kExitBadInput};
-    } catch (const MSAXError::MFileOpenRead& e) {
-        return {SaxText("MFileOpenRead", e), kExitBadInput};
-    } catch (const MSAXError::MFileOpenWrite& e) {
-        return {SaxText("MFileOpenWrite", e), kExitBadInput};
-    } catch (const MSAXError::MNotAKorProjectFile& e) {
-        return {SaxText("MNotAKorProjectFile", e), kExitBadInput};
-    } catch (const MSAXError::MParse& e) {
-        return {SaxText("MParse", e), kExitBadInput};
-    } catch (const MSAXError::MDeflate& e) {
-        return {WithDetail(SaxText("MDeflate", e), e.detail), kExitBadInput};
-    } catch (const MSAXError::MDecrypt& e) {
-        return {SaxText("MDecrypt", e), kExitBadInput};
-    } catch (const MSAXError::MDecryptUnknownLevel& e) {
-        return {SaxText("MDecryptUnknownLevel", e), kExitBadInput};
-    } catch (const MSAXError::MEncryptOpen& e) {
-        return {WithDetail(SaxText("MEncryptOpen", e), e.detail), kExitBadInput};
-    } catch (const MSAXError::MMissingReference& e) {
-        return {SaxText("MMissingReference", e), kExitBadInput};
-    } catch (const MSAXError::MInflate& e) {
-        return {WithDetail(WithDetail(SaxText("MInflate", e), e.detail), e.detail2), kExitBadInput};
-    } catch (const MSAXError::MContentMismatch& e) {
-        return {SaxText("MContentMismatch", e), kExitBadInput};
-    } catch (const MSAXError::MGenericRead& e) {
-        return {SaxText("MGenericRead", e), kExitBadInput};
-    } catch (const MSAXError::MGenericWrite& e) {
-        return {SaxText("MGenericWrite", e), kExitBadInput};
-    } catch (const MSAXError::MGeneric& e) {
-        return {SaxText("MGeneric", e), kExitBadInput};
-    } catch (const MZipArchiveError::MFileNotFound& e) {
-        return {ZipText("MFileNotFound", e), kExitBadInput};
-    } catch (const MZipArchiveError::MFileNotCreated& e) {
-        return {ZipText("MFileNotCreated", e), kExitBadInput};
-    } catch (const MZipArchiveError::MDeflate& e) {
-        return {ZipText("MDeflate", e), kExitBadInput};
-    } catch (const MZipArchiveError::MInflate& e) {
-        return {ZipText("MInflate", e), kExitBadInput};
-    } catch (const MZipArchiveError::MGeneric& e) {
-        return {ZipText("MGeneric", e), kExitBadInput};
-    } catch (const std::bad_alloc&) {
-        return {"out of memory", kExitBadInput};
-    } catch (const std::exception& e) {
-        return {e.what(), kExitBadInput};
+        return Described(ArgUtf8(e.file.empty() ? file : e.file), e.message);
     } catch (...) {
-        return {"unexpected error", kExitBadInput};
     }
+    const quenzil::ErrorParts parts = quenzil::DescribeError(error);
+    const bool library = parts.type.rfind("MSAXError::", 0) == 0 || parts.type.rfind("MZipArchiveError::", 0) == 0;
+    if (!library) return Described(ArgUtf8(file), parts.message.empty() ? "unexpected error" : parts.message);
+
+    // The open errors carry their own path; the others concern the command's file.
+    const std::string subject = !parts.file.empty() ? parts.file : ArgUtf8(file);
+    std::string tag = parts.type;
+    if (parts.hasCode) tag += " (" + std::to_string(parts.code) + ")";
+    return Described(subject, LibraryWords(parts, FromUtf8(subject)) + " [" + tag + "]");
 }
 
 void PrintError(const std::string& text) {
@@ -102,13 +136,12 @@ void PrintError(const std::string& text) {
     std::fprintf(stderr, "quenzil: %s\n", text.c_str());
 }
 
-int RunReported(const std::string& command, const std::string& context, const std::function<int()>& body) {
+int RunReported(const std::string& command, const std::string& file, const std::function<int()>& body) {
     try {
         return body();
     } catch (...) {
-        const ErrorDescription error = DescribeCurrentException();
+        const ErrorDescription error = DescribeCurrentException(file);
         std::string text = error.text;
-        if (!context.empty()) text = context + ": " + text;
         if (error.exitStatus == kExitUsage) text = command + ": " + text;
         PrintError(text);
         if (error.exitStatus == kExitUsage)

@@ -1,6 +1,11 @@
 #pragma once
 // Turns whatever a command throws into one line on stderr and an exit status,
-// so no library error ends the tool with a raw abort.
+// so no library error ends the tool with a raw abort. Every command reports
+// in one form:
+//   quenzil: FILE: WHAT WENT WRONG[: SYSTEM'S REASON] [ERROR TYPE (CODE)]
+// e.g. "quenzil: missing.kpf: cannot open: No such file or directory
+// [MSAXError::MFileOpenRead (525)]", or for a malformed document
+// "quenzil: bad.kpf: header.xml:3:7: mismatched tag [MSAXError::MParse (528)]".
 
 #include <functional>
 #include <string>
@@ -14,21 +19,23 @@ constexpr int kExitUsage = 2;
 
 // What the tool reports for a caught exception.
 struct ErrorDescription {
-    std::string text;   // e.g. "MSAXError::MNotAKorProjectFile (527): Not a valid project file"
+    std::string text;   // the line after "quenzil: "
     int exitStatus;     // kExitBadInput, or kExitUsage for a UsageError
+    std::string what;   // the text without the file it starts with
 };
 
 // Describes the exception being handled; call only inside a catch block.
-// Library errors are named by their most derived type, with code and message
-// (MSAXError), extra detail and stop tag when set, or message and entry name
-// (MZipArchiveError).
-ErrorDescription DescribeCurrentException();
+// file is the command-line argument the command was working on (empty when
+// none): it starts the line unless the error names its own file (the open
+// errors do), and a library error about it is examined further (why it does
+// not open, where its document is malformed). The library's error type and
+// code end the line.
+ErrorDescription DescribeCurrentException(const std::string& file = {});
 
 // Runs body and returns its status; an exception is reported on stderr as
-// "quenzil: <context>: <description>" (no context part when context is empty)
-// and turned into its exit status. A usage error adds a hint to run
-// "quenzil <command> --help".
-int RunReported(const std::string& command, const std::string& context, const std::function<int()>& body);
+// "quenzil: <description>" and turned into its exit status. A usage error
+// is prefixed by the command and adds a hint to run "quenzil <command> --help".
+int RunReported(const std::string& command, const std::string& file, const std::function<int()>& body);
 
 // Writes "quenzil: <text>" and a line end to stderr.
 void PrintError(const std::string& text);

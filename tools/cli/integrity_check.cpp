@@ -138,7 +138,7 @@ IntegrityResult CheckProjectFile(const std::string& path) {
         result.entry = problem.entry;
     } catch (...) {
         result.ok = false;
-        result.problem = DescribeCurrentException().text;
+        result.problem = DescribeCurrentException(path).what;
         try {
             throw;
         } catch (const MZipArchiveError::MGeneric& e) {

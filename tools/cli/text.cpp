@@ -2,6 +2,7 @@
 
 #include "platform/code_page.h"
 #include "platform/file_io.h"
+#include "platform/file_problem.h"
 
 #include <memory>
 
@@ -15,17 +16,59 @@ std::u16string WidenArg(std::string_view arg) {
     return platform::MultiByteToWide(platform::kCodePageAnsi, arg);
 }
 
+std::string Shown(std::string_view utf8) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            // C1 controls, which some terminals obey as escapes.
+            const unsigned char control = static_cast<unsigned char>(utf8[++i]);
+            out += "\\u00";
+            out += kHex[control >> 4];
+            out += kHex[control & 15];
+        } else {
+            out += char(byte);
+        }
+    }
+    return out;
+}
+
+std::string ShownArg(std::string_view arg) { return Shown(Utf8(WidenArg(arg))); }
+
+InputFile OpenInputFile(const std::string& path) {
+    InputFile file(platform::OpenStream(WidenArg(path), "rb"));
+    if (!file) {
+        const std::string reason = platform::ReadProblem(WidenArg(path));
+        throw InputError{"cannot open" + (reason.empty() ? std::string() : ": " + reason), path};
+    }
+    return file;
+}
+
+size_t ReadSome(const InputFile& file, const std::string& path, char* buffer, size_t size) {
+    const size_t got = std::fread(buffer, 1, size, file.get());
+    if (got < size && std::ferror(file.get())) throw InputError{"cannot read it", path};
+    return got;
+}
+
 std::string ReadWholeFile(const std::string& path) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(platform::OpenStream(WidenArg(path), "rb"));
-    if (!file) throw InputError{"cannot open '" + path + "' for reading"};
+    const InputFile file = OpenInputFile(path);
     std::string bytes;
     char buffer[64 * 1024];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
-    if (std::ferror(file.get())) throw InputError{"cannot read '" + path + "'"};
+    while ((got = ReadSome(file, path, buffer, sizeof buffer)) > 0) bytes.append(buffer, got);
     return bytes;
 }
 

@@ -1,6 +1,8 @@
 // A program outside the project, built against the installed package: it
 // includes every installed header, calls the installer entry point, parses a
-// file with its own handler and catches the library's errors by type.
+// file with its own handler and catches the library's errors by type; it
+// takes the timing report through the debug-output sink, passes UTF-8 paths
+// and prints an error through the library's text helper.
 #include "archive/blob_file_info.h"
 #include "archive/blob_read.h"
 #include "archive/compression_level.h"
@@ -9,15 +11,20 @@
 #include "errors/sax_error.h"
 #include "errors/zip_archive_error.h"
 #include "exports/convert_to_unicode.h"
+#include "exports/diagnostic_hooks.h"
+#include "exports/error_text.h"
 #include "exports/file_version.h"
 #include "exports/kor_library_version.h"
 #include "exports/library_identity.h"
 #include "platform/api.h"
-#include "platform/file_io.h"
+#include "platform/file_handle.h"
 #include "reader/sax_persist.h"
 #include "reader/sax_reader.h"
 #include "sibling/korsax_info.h"
 #include "xml/tag_stack.h"
+
+// The CMake consumer asks for C++14 only; the package's target must raise it.
+static_assert(__cplusplus >= 201703L, "the Quenzil package did not bring C++17 along");
 #include "xml/xml_expat.h"
 
 #include <cstdint>
@@ -59,10 +66,23 @@ int main(int argc, char** argv) {
     FileVersion(argv[1], &major, &minor, &fixed, &build);
     std::printf("version %d.%d.%d.%d\n", major, minor, fixed, build);
 
+    std::u16string report;
+    quenzil::SetDebugOutputSink([&report](std::u16string_view text) { report += text; });
     MSAXReader reader;
     ElementCounter counter;
     reader.Parse(Widen(argv[1]), &counter);
     std::printf("elements %d\n", counter.count);
+    quenzil::SetDebugOutputSink({});
+    std::printf("timing report %s\n", report.find(u"Parsing:") != std::u16string::npos ? "received" : "missing");
+
+    // UTF-8 path and the error text helper.
+    ElementCounter again;
+    reader.Parse(std::string(argv[1]), &again);
+    try {
+        reader.Parse(std::string(argv[2]), &again);
+    } catch (...) {
+        std::printf("error text %s\n", quenzil::ErrorText(std::current_exception()).c_str());
+    }
 
     // The error types cross the library boundary and are caught by type.
     try {

@@ -1,0 +1,65 @@
+#include "archive/zip_open_problem.h"
+
+#include "archive/zip_byte_cursor.h"
+#include "archive/zip_end_record.h"
+#include "archive/zip_stream.h"
+
+namespace zipformat {
+namespace {
+
+// The ZIP64 end-of-directory locator sits directly before the end record.
+constexpr uint8_t kZip64LocatorKind[2] = {6, 7};
+constexpr uint32_t kZip64LocatorSize = 20;
+
+}  // namespace
+
+EZipOpenProblem DiagnoseZipOpen(const std::u16string& path) {
+    const zlib_filefunc_def table = ResolveFileFunctions(nullptr);
+    void* stream = table.zopen_file(table.opaque, path.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+    if (stream == nullptr) return EZipOpenProblem::kNone;
+    ZipStream file(table, stream);
+    uint64_t size = 0;
+    if (!file.Size(&size)) return EZipOpenProblem::kNone;
+    if (size == 0) return EZipOpenProblem::kEmpty;
+
+    uint64_t position = 0;
+    if (!FindEndRecord(file, size, &position) || size - position < kEndRecordSize) {
+        uint8_t start[4];
+        const bool zipStart = size >= 4 && file.ReadAt(0, start, 4) && IsSignature(start, kLocalHeaderKind);
+        return zipStart ? EZipOpenProblem::kCutShort : EZipOpenProblem::kNotZip;
+    }
+    if (position >= kZip64LocatorSize) {
+        uint8_t locator[4];
+        if (file.ReadAt(position - kZip64LocatorSize, locator, 4) && IsSignature(locator, kZip64LocatorKind))
+            return EZipOpenProblem::kZip64;
+    }
+    uint8_t record[kEndRecordSize];
+    if (!file.ReadAt(position, record, sizeof record)) return EZipOpenProblem::kNone;
+    ByteCursor cursor(record, sizeof record);
+    cursor.Skip(4);
+    const uint16_t thisDisk = cursor.U16();
+    const uint16_t directoryDisk = cursor.U16();
+    const uint16_t entriesOnDisk = cursor.U16();
+    const uint16_t entriesTotal = cursor.U16();
+    const uint32_t directorySize = cursor.U32();
+    const uint32_t directoryOffset = cursor.U32();
+    if (directoryOffset == 0xFFFFFFFFu || directorySize == 0xFFFFFFFFu) return EZipOpenProblem::kZip64;
+    if (thisDisk != 0 || directoryDisk != 0 || entriesOnDisk != entriesTotal) return EZipOpenProblem::kMultiDisk;
+    if (uint64_t(directoryOffset) + directorySize > position) return EZipOpenProblem::kBadDirectory;
+    return EZipOpenProblem::kNone;
+}
+
+const char* ZipOpenProblemText(EZipOpenProblem problem) {
+    switch (problem) {
+        case EZipOpenProblem::kNone: return "";
+        case EZipOpenProblem::kEmpty: return "the file is empty";
+        case EZipOpenProblem::kNotZip: return "not a zip container";
+        case EZipOpenProblem::kCutShort: return "the zip container is cut short (its end record is missing)";
+        case EZipOpenProblem::kZip64: return "ZIP64 archives are not supported";
+        case EZipOpenProblem::kMultiDisk: return "split or spanned zip archives are not supported";
+        case EZipOpenProblem::kBadDirectory: return "the zip container's directory lies outside the file";
+    }
+    return "";
+}
+
+}  // namespace zipformat
