@@ -6,10 +6,7 @@ MSAXBlobArchive::~MSAXBlobArchive() {
     // The entry belongs to the container's current reader, so it goes first.
     current.reset();
     if (archive) {
-        try {
-            archive->Close();
-        } catch (...) {
-        }
+        archive->Close();
         archive.reset();
     }
 }
@@ -43,11 +40,7 @@ bool MSAXBlobArchive::HasCurrentEntry() const { return current != nullptr; }
 
 void BlobEndTagStep(MSAXBlobArchive* store, std::vector<std::unique_ptr<ISAXBlobRead>>& handedOut) {
     if (store != nullptr && store->HasCurrentEntry()) {
-        try {
-            store->ReleaseFinishedBlob();
-        } catch (...) {
-            // IsEndOfFile does not throw; an entry that cannot tell stays current.
-        }
+        store->ReleaseFinishedBlob();
     }
     handedOut.clear();
 }

@@ -75,7 +75,11 @@ bool MSAXBlobFileInfo::Initialise() {
 
 bool MSAXBlobFileInfo::Initialise(int32_t offset, int32_t size) {
     if (mode != eModeRead || offset < 0 || size < 0) return false;
-    if (size == 0) return true;
+    emptyWindow = size == 0;
+    if (emptyWindow) {
+        windowRemaining = 0;
+        return true;
+    }
     windowRemaining = size;
     if (offset < readPosition - available) {
         // The window starts before the first byte still held: read the entry
@@ -106,7 +110,7 @@ bool MSAXBlobFileInfo::IsEndOfFile() {
 }
 
 int32_t MSAXBlobFileInfo::ReadBuffer(void* destination, int32_t length) {
-    if (mode != eModeRead || length <= 0 || destination == nullptr) return 0;
+    if (mode != eModeRead || emptyWindow || length <= 0 || destination == nullptr) return 0;
     if (length <= available) {
         std::memcpy(destination, cursor, static_cast<size_t>(length));
         cursor += length;

@@ -37,7 +37,8 @@ public:
     bool Initialise();
     // Reading: positions on the window of size bytes at offset, reading on or
     // reopening the entry when the window starts before the bytes still
-    // buffered; size 0 changes nothing. True; false and nothing changed for a
+    // buffered. Size 0 gives an empty window: nothing is read or moved, and
+    // reads return 0 until the next window. True; false and nothing changed for a
     // negative offset or size or on a writing object. Throws MFileNotFound
     // when a reopen fails, MDeflate on a read error.
     bool Initialise(int32_t offset, int32_t size);
@@ -102,4 +103,7 @@ private:
     int32_t freeSpace = kBufferSize;
     int32_t written = 0;
     int32_t mode;
+    // The current window has size 0: bytes still buffered from an earlier
+    // window are not handed out through it.
+    bool emptyWindow = false;
 };

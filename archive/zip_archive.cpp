@@ -1,11 +1,12 @@
 #include "archive/zip_archive.h"
 
+#include "archive/zip_name_index.h"
+#include "archive/zip_output_functions.h"
 #include "archive/zip_records.h"
 #include "errors/zip_archive_error.h"
 #include "platform/code_page.h"
 
-#include <string_view>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -13,9 +14,6 @@ namespace {
 std::u16string WideName(const std::string& name) {
     return platform::MultiByteToWide(platform::kCodePageAnsi, name);
 }
-
-constexpr uint32_t kNameBufferSize = 256;
-constexpr int kIgnoreAsciiCase = 2;
 
 }  // namespace
 
@@ -36,6 +34,14 @@ bool MZipArchive::Create(const std::u16string& path) {
     return writer_ != nullptr;
 }
 
+bool MZipArchive::Create(platform::OutputFile& output) {
+    if (reader_ != nullptr || writer_ != nullptr) return false;
+    zlib_filefunc_def functions;
+    fill_output_filefunc(&functions, &output);
+    writer_ = zipCreate2(u"", &functions);
+    return writer_ != nullptr;
+}
+
 bool MZipArchive::Close() {
     if (writer_ != nullptr) {
         const int result = zipClose(writer_, "", alternativeSignatures_);
@@ -43,6 +49,7 @@ bool MZipArchive::Close() {
         return result == ZIP_OK;
     }
     if (reader_ != nullptr) {
+        index_.reset();
         const int result = unzClose(reader_);
         reader_ = nullptr;
         return result == UNZ_OK;
@@ -51,29 +58,18 @@ bool MZipArchive::Close() {
 }
 
 bool MZipArchive::_LocateFile(const std::string& name) {
-    unz_file_pos start{};
-    if (unzGetFilePos(reader_, &start) != UNZ_OK) return false;
-    std::vector<char> fetched(kNameBufferSize);
-    for (;;) {
-        unz_file_info info{};
-        if (unzGetCurrentFileInfo(reader_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return false;
-        // Fetch the whole name, so long names compare in full and the
-        // comparison never runs past the fetched bytes.
-        if (info.size_filename >= fetched.size()) fetched.resize(size_t(info.size_filename) + 1);
-        if (unzGetCurrentFileInfo(reader_, nullptr, fetched.data(), uint32_t(fetched.size()),
-                                  nullptr, 0, nullptr, 0) != UNZ_OK)
-            return false;
-        if (unzStringFileNameCompare(fetched.data(), name.c_str(), kIgnoreAsciiCase) == 0)
-            return true;
-
-        int moved = unzGoToNextFile(reader_);
-        if (moved == UNZ_END_OF_LIST_OF_FILE) moved = unzGoToFirstFile(reader_);
-        if (moved != UNZ_OK) return false;
-        unz_file_pos now{};
-        if (unzGetFilePos(reader_, &now) != UNZ_OK) return false;
-        if (now.pos_in_zip_directory == start.pos_in_zip_directory) return false;
-    }
+    if (reader_ == nullptr) return false;
+    // The current entry is where the search starts; it needs no index.
+    unz_file_pos current{};
+    const bool hasCurrent = unzGetFilePos(reader_, &current) == UNZ_OK;
+    std::string currentName;
+    if (hasCurrent && zipformat::CurrentEntryName(reader_, &currentName) &&
+        zipformat::FoldedNamesEqual(currentName, name))
+        return true;
+    if (!index_) index_ = std::make_unique<zipformat::NameIndex>(reader_);
+    // Without a current entry (a directory whose walk broke off) the search
+    // starts at the first entry.
+    return index_->Locate(reader_, name, hasCurrent ? current.num_of_file : 0);
 }
 
 MZipFile MZipArchive::OpenFile(const std::string& name) {

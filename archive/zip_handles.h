@@ -39,11 +39,17 @@ struct ReadEntry {
     z_stream stream{};
     bool inflating = false;         // stream was initialised
     bool streamEnded = false;       // zlib reported the end of the deflate stream
+    // A failure met while inflating ahead (a negative code), held back until
+    // the caller needs bytes at or past the damage.
+    int heldError = 0;
+    // The failure a read has returned; every later read returns it again.
+    int failure = 0;
     uint32_t method = 0;
     uint64_t dataPosition = 0;      // file position of the next compressed byte
     uint32_t compressedLeft = 0;
     uint32_t uncompressedLeft = 0;  // not yet delivered
     uint32_t crc = 0;               // running CRC-32 of the bytes inflated or copied
+                                    // (delivered or waiting in output)
     uint32_t expectedCrc = 0;
 };
 

@@ -116,6 +116,94 @@ int Inflate(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t ca
     return result;
 }
 
+// Copies room bytes of a stored entry to out; UNZ_OK or a negative code.
+int ReadStored(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t room,
+               uint32_t* produced) {
+    while (*produced < room) {
+        if (entry.inputAvailable == 0 && entry.compressedLeft > 0 && !Refill(archive, entry))
+            return UNZ_ERRNO;
+        if (entry.inputAvailable == 0) return Z_DATA_ERROR;  // sizes were checked equal
+        const uint32_t count = std::min(entry.inputAvailable, room - *produced);
+        std::memcpy(out + *produced, entry.input.data() + entry.inputNext, count);
+        entry.crc = zipformat::Crc32(entry.crc, out + *produced, count);
+        entry.inputNext += count;
+        entry.inputAvailable -= count;
+        Deliver(entry, count, produced);
+    }
+    return UNZ_OK;
+}
+
+// Inflates the next block of a deflated entry into target, at most capacity
+// bytes. A failure is not returned but held in the entry, behind the bytes
+// that did come, so it surfaces only when a caller needs more than those.
+void InflateBlock(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t capacity,
+                  uint32_t* made) {
+    const int status = Inflate(archive, entry, target, capacity, made);
+    entry.crc = zipformat::Crc32(entry.crc, target, *made);
+    if (status == Z_STREAM_END) {
+        entry.streamEnded = true;
+    } else if (status == kNoProgress) {
+        // The compressed data ran out before the deflate stream ended.
+        entry.heldError = Z_DATA_ERROR;
+    } else if (status != Z_OK) {
+        entry.heldError = status;
+    }
+}
+
+// Delivers room bytes of a deflated entry to out; UNZ_OK, or a negative code
+// when the bytes cannot all come: damaged or cut data, or a stream that ends
+// before the size the directory records.
+int ReadDeflated(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t room,
+                 uint32_t* produced) {
+    while (*produced < room) {
+        // Bytes inflated ahead go first.
+        if (entry.outputAvailable > 0) {
+            const uint32_t count = std::min(entry.outputAvailable, room - *produced);
+            std::memcpy(out + *produced, entry.output.data() + entry.outputNext, count);
+            entry.outputNext += count;
+            entry.outputAvailable -= count;
+            Deliver(entry, count, produced);
+            continue;
+        }
+        if (entry.heldError != 0) return entry.heldError;
+        if (entry.streamEnded) return Z_DATA_ERROR;
+
+        // Large requests are inflated in place. Small ones go through the
+        // entry's output buffer, so zlib works on large blocks whatever the
+        // caller's chunk size (small output blocks cost zlib extra window copies).
+        uint32_t made = 0;
+        if (room - *produced >= zipformat::kInflateBufferSize) {
+            InflateBlock(archive, entry, out + *produced, room - *produced, &made);
+            Deliver(entry, made, produced);
+        } else {
+            InflateBlock(archive, entry, entry.output.data(),
+                         std::min(zipformat::kInflateBufferSize, entry.uncompressedLeft), &made);
+            entry.outputNext = 0;
+            entry.outputAvailable = made;
+        }
+    }
+    return UNZ_OK;
+}
+
+// Checks an entry whose bytes have all been delivered: a deflate stream must
+// end right there, with nothing more to inflate, and the CRC-32 of the bytes
+// must be the recorded one. UNZ_OK or a negative code.
+int CheckComplete(unz_archive& archive, ReadEntry& entry) {
+    if (entry.method == Z_DEFLATED_METHOD && !entry.streamEnded) {
+        if (entry.heldError != 0) return entry.heldError;
+        uint8_t extra = 0;
+        uint32_t made = 0;
+        const int status = Inflate(archive, entry, &extra, 1, &made);
+        if (status == Z_STREAM_END && made == 0) {
+            entry.streamEnded = true;
+        } else {
+            // More data than recorded, a cut stream or damage behind the last byte.
+            return status < 0 && status != Z_BUF_ERROR ? status : Z_DATA_ERROR;
+        }
+    }
+    return entry.crc == entry.expectedCrc ? UNZ_OK : UNZ_CRCERROR;
+}
+
 }  // namespace
 
 int unzOpenCurrentFile(unzFile file) {
@@ -160,62 +248,19 @@ int unzReadCurrentFile(unzFile file, void* buffer, uint32_t length) {
     if (length == 0) return 0;
     if (buffer == nullptr) return UNZ_PARAMERROR;
     ReadEntry& entry = *file->entry;
+    if (entry.failure != 0) return entry.failure;
     // The count is returned as an int.
     const uint32_t room = std::min({length, entry.uncompressedLeft,
                                     uint32_t(std::numeric_limits<int>::max())});
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t produced = 0;
-
-    while (produced < room) {
-        if (entry.method == Z_STORED_METHOD) {
-            if (entry.inputAvailable == 0 && entry.compressedLeft > 0 && !Refill(*file, entry))
-                return UNZ_ERRNO;
-            if (entry.inputAvailable == 0) break;  // cannot happen: sizes were checked equal
-            const uint32_t count = std::min(entry.inputAvailable, room - produced);
-            std::memcpy(out + produced, entry.input.data() + entry.inputNext, count);
-            entry.crc = zipformat::Crc32(entry.crc, out + produced, count);
-            entry.inputNext += count;
-            entry.inputAvailable -= count;
-            Deliver(entry, count, &produced);
-            continue;
-        }
-        // Bytes inflated ahead go first.
-        if (entry.outputAvailable > 0) {
-            const uint32_t count = std::min(entry.outputAvailable, room - produced);
-            std::memcpy(out + produced, entry.output.data() + entry.outputNext, count);
-            entry.outputNext += count;
-            entry.outputAvailable -= count;
-            Deliver(entry, count, &produced);
-            continue;
-        }
-        if (entry.streamEnded) break;
-
-        // Large requests are inflated in place. Small ones go through the
-        // entry's output buffer, so zlib works on large blocks whatever the
-        // caller's chunk size (small output blocks cost zlib extra window copies).
-        const bool direct = room - produced >= zipformat::kInflateBufferSize;
-        uint8_t* target = direct ? out + produced : entry.output.data();
-        const uint32_t capacity = direct ? room - produced
-                                         : std::min(zipformat::kInflateBufferSize,
-                                                    entry.uncompressedLeft);
-        uint32_t made = 0;
-        const int status = Inflate(*file, entry, target, capacity, &made);
-        entry.crc = zipformat::Crc32(entry.crc, target, made);
-        if (direct) {
-            Deliver(entry, made, &produced);
-        } else {
-            entry.outputNext = 0;
-            entry.outputAvailable = made;
-        }
-        if (status == Z_STREAM_END) {
-            entry.streamEnded = true;
-        } else if (status == kNoProgress) {
-            // The deflate stream goes on past the end of the entry's data:
-            // deliver what came, then report damaged data.
-            if (made == 0) return produced > 0 ? int(produced) : Z_DATA_ERROR;
-        } else if (status != Z_OK) {
-            return status;
-        }
+    int status = entry.method == Z_STORED_METHOD ? ReadStored(*file, entry, out, room, &produced)
+                                                 : ReadDeflated(*file, entry, out, room, &produced);
+    // The read that delivers an entry's last byte checks the whole entry.
+    if (status == UNZ_OK && entry.uncompressedLeft == 0) status = CheckComplete(*file, entry);
+    if (status != UNZ_OK) {
+        entry.failure = status;
+        return status;
     }
     return int(produced);
 }

@@ -152,9 +152,14 @@ int unzStringFileNameCompare(const char* a, const char* b, int caseMode);
 // the data do not lie before the end record; -104 when memory fails.
 int unzOpenCurrentFile(unzFile file);
 // Delivers up to length uncompressed bytes (at most INT32_MAX per call) of the
-// open entry; the count, 0 at the end or for length 0, or a negative code: -102
+// open entry: the count, 0 at the end or for length 0, or a negative code: -102
 // without an open entry, -1 for a failed read, zlib's code for damaged data
-// (-3 also for a deflate stream that stops short of its compressed data end).
+// (-3 also for compressed data that run out before the deflate stream ends and
+// for a stream that ends before the recorded size), -105 when the read that
+// delivers the entry's last byte finds a CRC differing from the recorded one.
+// A read fails as a whole when it cannot be filled up to the entry's end;
+// damage found while inflating ahead fails only the read that needs bytes at
+// or past it. After a failure every read returns the same code.
 int unzReadCurrentFile(unzFile file, void* buffer, uint32_t length);
 // 1 when every uncompressed byte of the open entry was delivered, else 0;
 // -102 without an open entry.

@@ -1,10 +1,13 @@
 #include "exports/convert_to_unicode.h"
 
+#include "exports/convert_to_unicode_into.h"
 #include "exports/text_mode_converter.h"
 #include "platform/code_page.h"
 #include "platform/diagnostics.h"
+#include "platform/output_file.h"
 #include "platform/raw_file.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,7 +40,7 @@ private:
 };
 
 // Writes UTF-16 units as little-endian bytes.
-bool WriteUtf16Le(platform::RawFile file, std::u16string_view text) {
+bool WriteUtf16Le(platform::OutputFile& output, std::u16string_view text) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     std::string bytes;
     bytes.reserve(text.size() * 2);
@@ -45,49 +48,48 @@ bool WriteUtf16Le(platform::RawFile file, std::u16string_view text) {
         bytes.push_back(char(unit & 0xFF));
         bytes.push_back(char(unit >> 8));
     }
-    return platform::WriteRaw(file, bytes.data(), bytes.size());
+    return output.Write(bytes.data(), bytes.size());
 #else
-    return platform::WriteRaw(file, text.data(), text.size() * sizeof(char16_t));
+    return output.Write(text.data(), text.size() * sizeof(char16_t));
 #endif
 }
 
 std::string_view PathText(const char* path) { return path != nullptr ? path : ""; }
 
 // Shows the box while both files are still open, then closes the input and
-// then the output.
-bool Fail(const char* caption, const char* path, RawFileOwner& input, RawFileOwner& output) {
+// then the output (a temporary output is removed, its target left as it was).
+bool Fail(const char* caption, const char* path, RawFileOwner& input, platform::OutputFile& output) {
     platform::ShowMessageBox(caption, PathText(path));
     input.Close();
-    output.Close();
+    output.Abandon();
     return false;
 }
 
 }  // namespace
 
-bool ConvertToUnicode(const char* ansiPath, const char* unicodePath) {
+namespace quenzil {
+
+bool ConvertToUnicodeInto(const char* ansiPath, const char* unicodePath,
+                          const std::function<platform::OutputFile()>& openOutput) {
     RawFileOwner input(platform::OpenRawForRead(ansiPath));
     if (!input.IsOpen()) {
         platform::ShowMessageBox(kCantOpenAnsi, PathText(ansiPath));
         return false;
     }
-    RawFileOwner output(platform::OpenRawForUpdate(unicodePath));
-    // The output is opened without truncation so that a path naming the input
-    // itself is recognised before anything is destroyed; then it is emptied,
-    // so no bytes of an older, longer file survive beyond the new end (and an
-    // older file's byte-order mark, whatever it was, is gone with them).
-    if (!output.IsOpen() || platform::IsSameRawFile(input.get(), output.get()) ||
-        !platform::TruncateRaw(output.get(), 0))
+    // Writing over the input itself (also through a link) would destroy it.
+    platform::OutputFile output = openOutput();
+    if (!output.IsOpen() ||
+        output.IsSameFileAs(platform::MultiByteToWide(platform::kCodePageAnsi, PathText(ansiPath))))
         return Fail(kCantCreateUnicode, unicodePath, input, output);
 
     // The mark that a UTF-16 text-mode open puts into a new or empty file.
-    if (!platform::WriteRaw(output.get(), "\xFF\xFE", 2))
-        return Fail(kCantWriteUnicode, unicodePath, input, output);
+    if (!output.Write("\xFF\xFE", 2)) return Fail(kCantWriteUnicode, unicodePath, input, output);
 
-    auto block = std::make_unique<char[]>(quenzil::kConvertBlockSize);
-    quenzil::TextModeConverter converter(platform::kCodePageAnsi);
+    auto block = std::make_unique<char[]>(kConvertBlockSize);
+    TextModeConverter converter(platform::kCodePageAnsi);
     std::u16string text;
     for (;;) {
-        int32_t got = platform::ReadRaw(input.get(), block.get(), quenzil::kConvertBlockSize);
+        int32_t got = platform::ReadRaw(input.get(), block.get(), kConvertBlockSize);
         if (got < 0) return Fail(kCantReadAnsi, ansiPath, input, output);
         text.clear();
         if (got == 0) {
@@ -95,15 +97,23 @@ bool ConvertToUnicode(const char* ansiPath, const char* unicodePath) {
         } else {
             converter.Convert(std::string_view(block.get(), size_t(got)), &text);
         }
-        if (!WriteUtf16Le(output.get(), text))
-            return Fail(kCantWriteUnicode, unicodePath, input, output);
+        if (!WriteUtf16Le(output, text)) return Fail(kCantWriteUnicode, unicodePath, input, output);
         if (got == 0) break;
     }
 
     input.Close();
-    if (!output.Close()) {
+    if (!output.Commit()) {
         platform::ShowMessageBox(kCantWriteUnicode, PathText(unicodePath));
         return false;
     }
     return true;
+}
+
+}  // namespace quenzil
+
+bool ConvertToUnicode(const char* ansiPath, const char* unicodePath) {
+    return quenzil::ConvertToUnicodeInto(ansiPath, unicodePath, [unicodePath] {
+        if (unicodePath == nullptr || *unicodePath == '\0') return platform::OutputFile();
+        return platform::OutputFile::Open(platform::MultiByteToWide(platform::kCodePageAnsi, unicodePath));
+    });
 }

@@ -1,12 +1,10 @@
 #include "exports/text_mode_converter.h"
 
-#include "platform/code_page.h"
-
 #include <cstring>
 
 namespace quenzil {
 
-TextModeConverter::TextModeConverter(uint32_t codePage) : codePage_(codePage) {}
+TextModeConverter::TextModeConverter(uint32_t codePage) : decoder_(codePage) {}
 
 void TextModeConverter::Convert(std::string_view block, std::u16string* out) {
     if (block.empty()) return;
@@ -32,20 +30,21 @@ void TextModeConverter::Convert(std::string_view block, std::u16string* out) {
         }
         at = cr + 1;
     }
-    ConvertWork(platform::CompleteCharacterPrefix(codePage_, work_), out);
+    DecodeWork(out, false);
 }
 
 void TextModeConverter::Finish(std::u16string* out) {
     if (pendingCr_) work_.push_back('\r');
     pendingCr_ = false;
-    ConvertWork(work_.size(), out);
+    DecodeWork(out, true);
 }
 
-void TextModeConverter::ConvertWork(size_t length, std::u16string* out) {
-    if (length > 0)
-        AppendWithCrLf(platform::MultiByteToWide(codePage_, std::string_view(work_).substr(0, length)),
-                       out);
-    work_.erase(0, length);
+void TextModeConverter::DecodeWork(std::u16string* out, bool finish) {
+    wide_.clear();
+    decoder_.Decode(work_, &wide_);
+    if (finish) decoder_.Finish(&wide_);
+    work_.clear();
+    AppendWithCrLf(wide_, out);
 }
 
 void AppendWithCrLf(std::u16string_view text, std::u16string* out) {

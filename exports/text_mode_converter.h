@@ -10,11 +10,13 @@
 //    on where the reads fall; keeping every byte is the only rule that does
 //    not lose data and does not depend on the block size;
 //  - a multi-byte character cut by a block boundary is carried over and
-//    converted whole; an incomplete one at the very end is converted as it is
-//    (the code page's substitute).
+//    converted whole, and a converter that holds characters back keeps its
+//    state across blocks; an incomplete character at the very end is
+//    converted as it is (the code page's substitute).
 //
-// For a single-byte code page the output is the same however the input is cut
-// into blocks.
+// The output is the same however the input is cut into blocks.
+
+#include "platform/code_page.h"
 
 #include <cstdint>
 #include <string>
@@ -36,11 +38,13 @@ public:
     void Finish(std::u16string* out);
 
 private:
-    void ConvertWork(size_t length, std::u16string* out);
+    // Widens work_ (emptying it) and appends the text with CR LF line ends.
+    void DecodeWork(std::u16string* out, bool finish);
 
-    uint32_t codePage_;
+    platform::CodePageDecoder decoder_;
     bool pendingCr_ = false;  // the last block ended with CR; the next byte decides
-    std::string work_;        // carried-over bytes, then the block with CR LF folded
+    std::string work_;        // the block with CR LF folded
+    std::u16string wide_;     // its text
 };
 
 // Appends text to out with every LF unit written as CR LF.

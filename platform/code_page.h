@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,9 @@ uint32_t ResolveCodePage(uint32_t codePage);
 // the system's converter knows them).
 bool IsCodePageSupported(uint32_t codePage);
 
-// Widens bytes; invalid or incomplete sequences become U+FFFD (UTF-8) or the
-// converter's substitute. An unsupported code page yields an empty string.
+// Widens bytes as one whole input, so nothing the converter holds back is
+// lost at its end; invalid or incomplete sequences become U+FFFD (UTF-8) or
+// the converter's substitute. An unsupported code page yields an empty string.
 std::u16string MultiByteToWide(uint32_t codePage, std::string_view bytes);
 
 // Narrows UTF-16; characters the code page lacks become '?' (on Windows the
@@ -47,5 +49,29 @@ std::string WideToMultiByte(uint32_t codePage, std::u16string_view text);
 // multi-byte character, so a streaming converter can carry the rest over to the
 // next block. Equals bytes.size() for single-byte code pages.
 size_t CompleteCharacterPrefix(uint32_t codePage, std::string_view bytes);
+
+// Widens a stream of bytes block by block, with the same result as widening
+// the whole stream at once: a character cut by a block boundary is carried
+// over, and the state of a converter that holds characters back (code pages
+// that combine a letter with the marks after it) goes on into the next block.
+class CodePageDecoder {
+public:
+    // codePage as MultiByteToWide takes it; resolved once, here.
+    explicit CodePageDecoder(uint32_t codePage);
+    ~CodePageDecoder();
+    CodePageDecoder(const CodePageDecoder&) = delete;
+    CodePageDecoder& operator=(const CodePageDecoder&) = delete;
+
+    // Appends to out the text of the stream so far that the converter has
+    // given out; an empty block changes nothing.
+    void Decode(std::string_view block, std::u16string* out);
+    // Appends everything held back (an incomplete character as the code
+    // page's substitute) and starts a new stream.
+    void Finish(std::u16string* out);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace platform

@@ -100,15 +100,17 @@ public:
     // and MZipArchiveError::MDeflate (read error while positioning).
     bool ReadValue(ISAXBlobRead*& blob);
 
-    // Writes the deciphered "header.xml" of projectFile to outputFile (created
-    // or emptied) without parsing it; true, every failure is thrown:
+    // Writes the deciphered "header.xml" of projectFile to outputFile without
+    // parsing it; true, every failure is thrown. A regular (or new) outputFile
+    // is replaced only once the whole document is written; any failure leaves
+    // it as it was. Anything else (device, FIFO) is written straight through
+    // and never deleted (platform/output_file.h). Failures:
     // MSAXError::MFileOpenRead (project file), MSAXError::MDecryptUnknownLevel
     // and MZipArchiveError::MDeflate (descriptor), MSAXError::MNotAKorProjectFile
-    // (no "header.xml"; outputFile untouched), MSAXError::MFileOpenWrite
-    // (outputFile cannot be opened or is the project file itself, checked
-    // before the document is read; or a write to it fails, after which it is
-    // deleted), MZipArchiveError::MDeflate
-    // (read error in the document; outputFile closed and deleted first).
+    // (no "header.xml"), MSAXError::MFileOpenWrite (outputFile cannot be
+    // opened or is the project file itself, checked before the document is
+    // read; or a write to it fails), MZipArchiveError::MDeflate (read error in
+    // the document).
     static bool ExtractXMLHeader(const char16_t* projectFile, const char16_t* outputFile);
 
     // The project file path of the running parse; empty outside a parse.

@@ -51,6 +51,10 @@ void MXMLExpat::_Close() {
         platform::CloseFile(_file);
         _file = platform::kInvalidFileHandle;
     }
+    _FreeParser();
+}
+
+void MXMLExpat::_FreeParser() {
     if (_parser != nullptr) {
         xml::ParserMemoryScope memory(&_parserMemory);
         XML_ParserFree(_parser);
@@ -59,11 +63,7 @@ void MXMLExpat::_Close() {
 }
 
 void MXMLExpat::_CreateParser() {
-    if (_parser != nullptr) {
-        xml::ParserMemoryScope memory(&_parserMemory);
-        XML_ParserFree(_parser);
-        _parser = nullptr;
-    }
+    _FreeParser();
     _tagStack.clear();
     _tagPending = false;
     _text.clear();
@@ -236,42 +236,34 @@ void MXMLExpat::_HandleCharData(const char16_t* text, std::size_t length) {
     _text.append(text, length);
 }
 
-void XMLCALL MXMLExpat::_BeginHandler(void* userData, const XML_Char* name, const XML_Char** atts) {
-    (void)atts;
+template <class Step>
+void MXMLExpat::_Dispatch(void* userData, Step step) {
     MXMLExpat* self = static_cast<MXMLExpat*>(userData);
     if (self->_callbackError) {
         return;
     }
     try {
-        self->_HandleTagBegin(AsUtf16(name));
+        step(*self);
     } catch (...) {
         self->_callbackError = std::current_exception();
         XML_StopParser(self->_parser, XML_FALSE);
     }
+}
+
+void XMLCALL MXMLExpat::_BeginHandler(void* userData, const XML_Char* name, const XML_Char** atts) {
+    (void)atts;
+    _Dispatch(userData, [name](MXMLExpat& self) { self._HandleTagBegin(AsUtf16(name)); });
 }
 
 void XMLCALL MXMLExpat::_EndHandler(void* userData, const XML_Char* name) {
-    MXMLExpat* self = static_cast<MXMLExpat*>(userData);
-    if (self->_callbackError) {
-        return;
-    }
-    try {
-        self->_HandleTagEnd(AsUtf16(name));
-    } catch (...) {
-        self->_callbackError = std::current_exception();
-        XML_StopParser(self->_parser, XML_FALSE);
-    }
+    _Dispatch(userData, [name](MXMLExpat& self) { self._HandleTagEnd(AsUtf16(name)); });
 }
 
 void XMLCALL MXMLExpat::_CharHandler(void* userData, const XML_Char* s, int len) {
-    MXMLExpat* self = static_cast<MXMLExpat*>(userData);
-    if (self->_callbackError || len <= 0) {
+    if (len <= 0) {
         return;
     }
-    try {
-        self->_HandleCharData(AsUtf16(s), static_cast<std::size_t>(len));
-    } catch (...) {
-        self->_callbackError = std::current_exception();
-        XML_StopParser(self->_parser, XML_FALSE);
-    }
+    _Dispatch(userData, [s, len](MXMLExpat& self) {
+        self._HandleCharData(AsUtf16(s), static_cast<std::size_t>(len));
+    });
 }

@@ -92,11 +92,6 @@ protected:
     // Closes the file and frees the parser; calling it again does nothing.
     void _Close();
 
-    // One self-contained parse: releases what an earlier parse left, creates
-    // the parser, runs feed, and releases parser and file on every way out; a
-    // MSAXError::MStopParsing leaving feed gets tag = innermost open element.
-    void _RunParse(const std::function<void()>& feed);
-
     // Frees a parser left from before, clears the tag stack, pending tag,
     // text and any captured exception, sets the skip depth to the no-skip
     // value, then creates the parser (no encoding name: the document decides)
@@ -141,6 +136,19 @@ protected:
     // The skip depth that means nothing is skipped (a derived class may set
     // both to 1 so that the root's children are always handled).
     int32_t _noSkipDepth = 0;
+
+private:
+    // One self-contained parse: releases what an earlier parse left, creates
+    // the parser, runs feed, and releases parser and file on every way out; a
+    // MSAXError::MStopParsing leaving feed gets tag = innermost open element.
+    void _RunParse(const std::function<void()>& feed);
+    // Frees the parser, if there is one.
+    void _FreeParser();
+    // Runs one event step for a callback: a step is skipped once an earlier one
+    // threw; what a step throws is kept for _ParseBuffer and stops the parser.
+    template <class Step>
+    static void _Dispatch(void* userData, Step step);
+
     // What a handler threw inside a callback, until _ParseBuffer rethrows it.
     std::exception_ptr _callbackError;
     // Bytes the parser holds, kept within xml::kMaxParserMemory.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -158,28 +159,46 @@ private:
 
 std::string IconvName(uint32_t codePage) { return "CP" + std::to_string(codePage); }
 
-// Converts from a code page to UTF-16LE; stops at an incomplete tail when
-// stopAtIncomplete, otherwise replaces it. Returns the bytes consumed.
-size_t IconvToWide(uint32_t codePage, std::string_view bytes, std::u16string* out,
-                   bool stopAtIncomplete) {
-    IconvConverter conv("UTF-16LE", IconvName(codePage));
-    if (!conv.ok()) return 0;
+// Converts bytes with an open converter to UTF-16LE, appending to out (may be
+// null). An incomplete character at the end stops the conversion when
+// stopAtIncomplete, else it is replaced byte by byte. With flush, the
+// converter then gives out what it holds back and is reset. Returns the bytes
+// consumed.
+size_t IconvToWide(iconv_t cd, std::string_view bytes, std::u16string* out,
+                   bool stopAtIncomplete, bool flush) {
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
     char16_t chunk[1024];
-    while (inLeft > 0) {
+    for (;;) {
         char* outPtr = reinterpret_cast<char*>(chunk);
         size_t outLeft = sizeof(chunk);
-        size_t r = iconv(conv.get(), &in, &inLeft, &outPtr, &outLeft);
+        // With no input left, a null input asks for what is held back.
+        const bool flushing = inLeft == 0;
+        if (flushing && !flush) break;
+        size_t r = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
+                            : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         if (out) out->append(chunk, (sizeof(chunk) - outLeft) / 2);
-        if (r != size_t(-1)) continue;
+        if (r != size_t(-1)) {
+            if (flushing) break;
+            continue;
+        }
         if (errno == E2BIG) continue;
+        if (flushing) break;
         if (errno == EINVAL && stopAtIncomplete) break;
         if (out) out->push_back(kReplacement);
         ++in;
         --inLeft;
     }
     return bytes.size() - inLeft;
+}
+
+// One-shot conversion through a fresh converter; 0 consumed when the code
+// page is unknown.
+size_t IconvToWide(uint32_t codePage, std::string_view bytes, std::u16string* out,
+                   bool stopAtIncomplete) {
+    IconvConverter conv("UTF-16LE", IconvName(codePage));
+    if (!conv.ok()) return 0;
+    return IconvToWide(conv.get(), bytes, out, stopAtIncomplete, !stopAtIncomplete);
 }
 
 }  // namespace
@@ -270,6 +289,49 @@ size_t CompleteCharacterPrefix(uint32_t codePage, std::string_view bytes) {
         return n;
     }
     return IconvToWide(codePage, bytes, nullptr, true);
+}
+
+struct CodePageDecoder::State {
+    explicit State(uint32_t page) : codePage(page) {
+        if (codePage != kCodePageUtf8 && codePage != kCodePageWindows1252)
+            converter = std::make_unique<IconvConverter>("UTF-16LE", IconvName(codePage));
+    }
+
+    uint32_t codePage;
+    std::unique_ptr<IconvConverter> converter;  // null for the built-in code pages
+    std::string carry;                          // an incomplete character, held over
+};
+
+CodePageDecoder::CodePageDecoder(uint32_t codePage)
+    : state_(std::make_unique<State>(ResolveCodePage(codePage))) {}
+
+CodePageDecoder::~CodePageDecoder() = default;
+
+void CodePageDecoder::Decode(std::string_view block, std::u16string* out) {
+    if (block.empty()) return;
+    State& s = *state_;
+    s.carry.append(block.data(), block.size());
+    if (!s.converter) {
+        const size_t complete = CompleteCharacterPrefix(s.codePage, s.carry);
+        out->append(MultiByteToWide(s.codePage, std::string_view(s.carry).substr(0, complete)));
+        s.carry.erase(0, complete);
+        return;
+    }
+    if (!s.converter->ok()) {
+        s.carry.clear();
+        return;
+    }
+    s.carry.erase(0, IconvToWide(s.converter->get(), s.carry, out, true, false));
+}
+
+void CodePageDecoder::Finish(std::u16string* out) {
+    State& s = *state_;
+    if (!s.converter) {
+        out->append(MultiByteToWide(s.codePage, s.carry));
+    } else if (s.converter->ok()) {
+        IconvToWide(s.converter->get(), s.carry, out, false, true);
+    }
+    s.carry.clear();
 }
 
 }  // namespace platform

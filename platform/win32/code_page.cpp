@@ -147,4 +147,32 @@ size_t CompleteCharacterPrefix(uint32_t codePage, std::string_view bytes) {
     return n;
 }
 
+// The system's conversion keeps no state from one call to the next and gives
+// out every character of its input, so only a character cut by a block
+// boundary needs carrying over.
+struct CodePageDecoder::State {
+    uint32_t codePage;
+    std::string carry;
+};
+
+CodePageDecoder::CodePageDecoder(uint32_t codePage)
+    : state_(std::make_unique<State>(State{ResolveCodePage(codePage), {}})) {}
+
+CodePageDecoder::~CodePageDecoder() = default;
+
+void CodePageDecoder::Decode(std::string_view block, std::u16string* out) {
+    if (block.empty()) return;
+    State& s = *state_;
+    s.carry.append(block.data(), block.size());
+    const size_t complete = CompleteCharacterPrefix(s.codePage, s.carry);
+    out->append(MultiByteToWide(s.codePage, std::string_view(s.carry).substr(0, complete)));
+    s.carry.erase(0, complete);
+}
+
+void CodePageDecoder::Finish(std::u16string* out) {
+    State& s = *state_;
+    out->append(MultiByteToWide(s.codePage, s.carry));
+    s.carry.clear();
+}
+
 }  // namespace platform

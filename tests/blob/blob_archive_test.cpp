@@ -144,8 +144,9 @@ TEST_F(BlobStoreTest, EndTagStepReleasesOnlyExhaustedEntries) {
     EXPECT_EQ(EntryOpens() - before, 1u);
 }
 
-// Size 0 hands out the entry without positioning it; negative offsets and
-// sizes are refused before anything is opened.
+// Size 0 hands out the entry with nothing to read, even when an earlier
+// window of it left bytes unread, and without repositioning it; negative
+// offsets and sizes are refused before anything is opened.
 TEST_F(BlobStoreTest, EmptyAndNegativeWindows) {
     MSAXBlobArchive store(dir.WideFile("project.zip"));
     EXPECT_EQ(store.GetBlobFileInfo("data_1", -1, 10), nullptr);
@@ -155,9 +156,14 @@ TEST_F(BlobStoreTest, EmptyAndNegativeWindows) {
     MSAXBlobFileInfo* blob = store.GetBlobFileInfo("data_1", 100, 10);
     EXPECT_EQ(Read(blob, 4), data.substr(100, 4));
     EXPECT_EQ(store.GetBlobFileInfo("data_1", 5000, 0), blob);
-    EXPECT_EQ(Read(blob, 4), data.substr(104, 4));
+    EXPECT_EQ(blob->GetBlobSize(), 0);
+    EXPECT_EQ(Read(blob, 4), "");
     EXPECT_EQ(store.GetBlobFileInfo("data_1", -5, 10), nullptr);
-    EXPECT_EQ(Read(blob, 2), data.substr(108, 2));
+    EXPECT_EQ(Read(blob, 2), "");
+    const uint64_t before = EntryOpens();
+    EXPECT_EQ(store.GetBlobFileInfo("data_1", 104, 6), blob);
+    EXPECT_EQ(Read(blob, 6), data.substr(104, 6));
+    EXPECT_EQ(EntryOpens(), before) << "the empty window left the entry where it was";
 }
 
 // A blob reader hands out its context (fileInfo, 32, 0); the end-tag step

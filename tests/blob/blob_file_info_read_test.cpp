@@ -116,8 +116,9 @@ TEST(BlobFileInfoRead, SkippingRefillsInWindowSizedChunks) {
     }
 }
 
-// GetBlobSize is what refills may still pull: it falls as they pull and a
-// window of size 0 changes nothing.
+// GetBlobSize is what refills may still pull: it falls as they pull. A window
+// of size 0 is empty, even after an earlier window left bytes in the buffer,
+// and moves nothing: the next window still reads on from the buffer.
 TEST(BlobFileInfoRead, BlobSizeFollowsTheRefills) {
     ReadingFixture fx(eSAXCompressionNone);
     MSAXBlobFileInfo blob(&fx.archive, "data_1");
@@ -130,14 +131,16 @@ TEST(BlobFileInfoRead, BlobSizeFollowsTheRefills) {
     EXPECT_EQ(blob.GetBlobSize(), 20000 - 16384);
 
     EXPECT_TRUE(blob.Initialise(5000, 0));
-    EXPECT_EQ(blob.GetBlobSize(), 20000 - 16384);
-    ASSERT_EQ(blob.ReadBuffer(&byte, 1), 1);
-    EXPECT_EQ(byte, fx.bytes[1]) << "a window of size 0 must not move the cursor";
-
-    std::string rest(20000, '\0');
-    ASSERT_EQ(blob.ReadBuffer(rest.data(), 19998), 19998);
     EXPECT_EQ(blob.GetBlobSize(), 0);
-    EXPECT_EQ(rest.substr(0, 19998), fx.bytes.substr(2, 19998));
+    EXPECT_EQ(blob.ReadBuffer(&byte, 1), 0) << "a window of size 0 hands out nothing";
+    EXPECT_EQ(blob.IsEndOfFile(), false);
+
+    const uint64_t opens = EntryOpens();
+    ASSERT_TRUE(blob.Initialise(1, 19999));
+    std::string rest(20000, '\0');
+    ASSERT_EQ(blob.ReadBuffer(rest.data(), 19999), 19999);
+    EXPECT_EQ(rest.substr(0, 19999), fx.bytes.substr(1, 19999));
+    EXPECT_EQ(EntryOpens(), opens) << "the empty window must not move the cursor";
 }
 
 // Windows at or after the first byte still buffered read on; a window that

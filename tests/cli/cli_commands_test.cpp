@@ -51,6 +51,9 @@ TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
         {{"convert", "in", "out", "--codepage", "abc"}, "option '--codepage' needs a decimal number"},
         {{"convert", "in", "out", "--codepage", "4242"}, "code page 4242 is not supported"},
         {{"pack", "o.kpf"}, "--header FILE is required"},
+        {{"test"}, "test: missing argument"},
+        {{"test", "-j", "0", "f"}, "option '--jobs' needs a number from 1 to"},
+        {{"test", "-x", "f"}, "unknown option '-x'"},
         {{"pack", "o.kpf", "--header", "h", "--level", "3"}, "--level must be 0, 1 or 2"},
         {{"pack", "o.kpf", "--header", "h", "--level", "1"}, "--level 1 needs --key K"},
         {{"pack", "o.kpf", "--header", "h", "--key", "5"}, "--key applies to --level 1 only"},
@@ -71,7 +74,7 @@ TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
 }
 
 TEST_F(CliTest, EveryCommandHasHelpAndTheToolHasAVersion) {
-    for (const char* command : {"version", "extract", "convert", "info", "pack"}) {
+    for (const char* command : {"version", "extract", "convert", "info", "pack", "test"}) {
         const CliResult r = Run({command, "--help"});
         EXPECT_EQ(r.exitStatus, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: quenzil ") + command, 0), 0u) << r.out;
@@ -229,7 +232,7 @@ TEST_F(CliTest, ExtractRefusesOrFailsWithoutHarmingFiles) {
 
     const CliResult unwritable = Run({"extract", SamplePath("plain.kpf"), "no/such/dir/out.xml"});
     EXPECT_EQ(unwritable.exitStatus, 1);
-    EXPECT_THAT(unwritable.err, HasSubstr("MSAXError::MFileOpenWrite (526): Failed to open file for writing"));
+    EXPECT_EQ(unwritable.err, "quenzil: cannot write 'no/such/dir/out.xml': No such file or directory\n");
 }
 
 // ---- info ----
@@ -393,6 +396,129 @@ TEST_F(CliTest, PackReplacesAnExistingOutputOnSuccess) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Run({"version", "out.kpf"}).out, "5.0.0.0\n");
     EXPECT_THAT(Run({"info", "out.kpf"}).out, HasSubstr("encryption: 2 (Invalid)"));
+}
+
+// ---- test ----
+
+// Where each entry's data lie in a container, and whether they are deflated.
+struct DataRange {
+    size_t begin, end;
+    bool deflated;
+};
+
+std::vector<DataRange> EntryDataRanges(const std::string& bytes) {
+    auto u16 = [&](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    std::vector<DataRange> ranges;
+    for (size_t at = 0; at + 30 <= bytes.size() && bytes[at + 2] == 3 && bytes[at + 3] == 4;) {
+        const size_t data = at + 30 + u16(at + 26) + u16(at + 28);
+        ranges.push_back({data, data + u32(at + 18), u16(at + 8) == 8});
+        at = data + u32(at + 18);
+    }
+    return ranges;
+}
+
+// A project file with a descriptor, a deflated enciphered header, and a stored
+// and a deflated blob entry the document names.
+std::string WriteMixedProject(const std::string& path) {
+    qwriter::ProjectFileOptions options;
+    options.level = 1;
+    options.key = 0x13572468;
+    std::string stored, deflated;
+    for (int i = 0; i < 300; ++i) {
+        stored.push_back(char(i * 7 + 1));
+        deflated.push_back(char('a' + i % 5));
+    }
+    options.extraEntries = {{"data_1", stored, eSAXCompressionNone}, {"data_2", deflated, eSAXCompressionDefault}};
+    WriteProject(path,
+                 "<kor:ProjectFile><Version><Major>1</Major></Version><a>0 300 data_1</a><b>10 290 data_2</b>"
+                 "</kor:ProjectFile>",
+                 options);
+    return qtest::ReadFileBytes(path);
+}
+
+TEST_F(CliTest, TestPrintsOneLinePerFileInOrderAndExits1OnAnyProblem) {
+    std::vector<std::string> samples;
+    for (const char* sample : kShedSamples) samples.push_back(SamplePath(sample));
+    const CliResult sound = Run([&] {
+        std::vector<std::string> args{"test"};
+        args.insert(args.end(), samples.begin(), samples.end());
+        return args;
+    }());
+    EXPECT_EQ(sound.exitStatus, 0) << sound.err;
+    std::string expected;
+    for (const std::string& sample : samples) expected += sample + ": OK\n";
+    EXPECT_EQ(sound.out, expected);
+    EXPECT_EQ(sound.err, "");
+
+    // Outside the entries: a blob value past its entry's end.
+    WriteProject(File("outside.kpf"), "<kor:ProjectFile><a>0 5 data_1</a><b>3 4 DATA_1</b></kor:ProjectFile>",
+                 [] {
+                     qwriter::ProjectFileOptions o;
+                     o.extraEntries = {{"data_1", "12345", eSAXCompressionNone}};
+                     return o;
+                 }());
+    if (!Exists(kDamaged.name)) kDamaged.make(File(kDamaged.name));
+    if (!Exists(kNotZip.name)) kNotZip.make(File(kNotZip.name));
+    for (const char* jobs : {"1", "3"}) {
+        const CliResult r = Run({"test", "-j", jobs, samples[0], File("outside.kpf"), File(kDamaged.name),
+                                 File(kNotZip.name), samples[1]});
+        EXPECT_EQ(r.exitStatus, 1) << jobs;
+        EXPECT_EQ(r.out, samples[0] + ": OK\n" + File("outside.kpf") +
+                             ": element <b>: blob value \"3 4 DATA_1\" lies outside entry \"data_1\" of 5 bytes\n" +
+                             File(kDamaged.name) + ": entry \"header.xml\": damaged data (code -3)\n" +
+                             File(kNotZip.name) +
+                             ": MSAXError::MFileOpenRead (525): Failed to open file for reading" + File(kNotZip.name) +
+                             "\n" + samples[1] + ": OK\n")
+            << jobs;
+    }
+
+    const CliResult json = Run({"test", "--json", samples[0], File(kDamaged.name)});
+    EXPECT_EQ(json.exitStatus, 1);
+    EXPECT_EQ(json.out.front(), '[');
+    EXPECT_THAT(json.out, HasSubstr("\"status\": \"OK\""));
+    EXPECT_THAT(json.out, HasSubstr("\"status\": \"damaged\""));
+    EXPECT_THAT(json.out, HasSubstr("\"entry\": \"header.xml\""));
+    EXPECT_THAT(json.out, HasSubstr("\"encryptionLevel\": 0"));
+    EXPECT_EQ(json.out.substr(json.out.size() - 3), "\n]\n");
+}
+
+// One changed byte anywhere inside any entry's data (stored or deflated,
+// descriptor, document or blob) is found: all variants in one run. Each byte
+// has its lowest bit changed and, separately, its highest; the highest bits of
+// a deflate stream's last byte are padding that carries no data, so only the
+// lowest is changed there.
+TEST_F(CliTest, TestFindsEveryChangedByteInEntryData) {
+    const std::string valid = WriteMixedProject(File("mixed.kpf"));
+    EXPECT_EQ(Run({"test", File("mixed.kpf")}).out, File("mixed.kpf") + ": OK\n");
+    const std::vector<DataRange> ranges = EntryDataRanges(valid);
+    ASSERT_EQ(ranges.size(), 4u);  // blob_0000, header.xml, data_1, data_2
+    std::vector<std::string> args{"test", "-j", "2"};
+    for (const DataRange& range : ranges) {
+        for (size_t at = range.begin; at < range.end; ++at) {
+            for (uint8_t change : {uint8_t(0x01), uint8_t(0x80)}) {
+                if (change == 0x80 && range.deflated && at + 1 == range.end) continue;
+                std::string bytes = valid;
+                bytes[at] = char(uint8_t(bytes[at]) ^ change);
+                const std::string name = File("flip" + std::to_string(at) + "-" + std::to_string(change) + ".kpf");
+                qtest::WriteFileBytes(name, bytes);
+                args.push_back(name);
+            }
+        }
+    }
+    const CliResult r = Run(args);
+    EXPECT_EQ(r.exitStatus, 1);
+    size_t lines = 0, ok = 0;
+    for (size_t at = 0; at < r.out.size(); at = r.out.find('\n', at) + 1) {
+        ++lines;
+        const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+        if (line.size() >= 4 && line.compare(line.size() - 4, 4, ": OK") == 0) {
+            ++ok;
+            ADD_FAILURE() << "not found: " << line;
+        }
+    }
+    EXPECT_EQ(lines, args.size() - 3);
+    EXPECT_EQ(ok, 0u);
 }
 
 }  // namespace

@@ -157,7 +157,15 @@ TEST(DecryptBuffer, GroupingOfShortLengths) {
     }
 }
 
-TEST(DecryptBuffer, NullBufferWithZeroLength) { DecryptBuffer(nullptr, 0, 5); }
+// A zero length touches nothing, not even through a null pointer (the sanitizer
+// build would report an access).
+TEST(DecryptBuffer, ZeroLengthTouchesNothing) {
+    unsigned char bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<unsigned char> before(bytes, bytes + sizeof bytes);
+    DecryptBuffer(bytes, 0, 5);
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + sizeof bytes), before);
+    DecryptBuffer(nullptr, 0, 5);
+}
 
 // The same bytes at every address offset decipher alike, and like the reference
 // (which goes through the aligned scratch block when the address is odd).

@@ -143,6 +143,30 @@ TEST_F(ConvertToUnicodeTest, PairsAndCharactersCutByTheReadBlockStayWhole) {
     }
 }
 
+// Code pages whose converter holds a letter back for a mark that may follow:
+// the last character of the file and those at read-block boundaries come
+// out, as the whole file converted in one pass gives them; the output path,
+// read in the same code page, is not cut short either.
+TEST_F(ConvertToUnicodeTest, StatefulCodePagesLoseNothing) {
+    const size_t block = quenzil::kConvertBlockSize;
+    for (uint32_t page : {1255u, 1258u}) {
+        if (!platform::IsCodePageSupported(page)) continue;
+        SCOPED_TRACE(page);
+        qtest::ScopedAnsiCodePage codePage(page);
+        std::string boundaries;
+        for (size_t n = 0; n < 3 * block + 5; ++n) boundaries.push_back(n % 7 == 6 ? '\xD2' : char('a' + n % 26));
+        for (const std::string& input : {std::string("abc"), boundaries}) {
+            EXPECT_TRUE(SameBytes(Convert(input), kMark + Le(platform::MultiByteToWide(page, input))))
+                << input.size();
+        }
+        const std::string out = dir_.File("out2.txt");
+        std::filesystem::remove(out);
+        EXPECT_TRUE(ConvertToUnicode(in_.c_str(), out.c_str()));
+        EXPECT_TRUE(std::filesystem::exists(out));
+        EXPECT_FALSE(std::filesystem::exists(dir_.File("out2.tx")));
+    }
+}
+
 TEST_F(ConvertToUnicodeTest, ExistingOutputIsReplacedWhole) {
     qtest::ScopedAnsiCodePage codePage(kCodePageWindows1252);
     for (std::string old : {kMark + Le(u"a much longer older text"), std::string("\xFE\xFF\0x", 4),
@@ -194,9 +218,12 @@ TEST_F(ConvertToUnicodeTest, FailuresShowOneBoxAndReturnFalse) {
     EXPECT_FALSE(ConvertToUnicode(missing.c_str(), out_.c_str()));
     EXPECT_FALSE(std::filesystem::exists(out_));
 #if defined(__linux__)
-    // After a failed read the output keeps what was written: the mark.
+    // A failed read leaves no new output, and an existing one as it was.
     EXPECT_FALSE(ConvertToUnicode("/proc/self/mem", out_.c_str()));
-    EXPECT_EQ(qtest::ReadFileBytes(out_), kMark);
+    EXPECT_FALSE(std::filesystem::exists(out_));
+    qtest::WriteFileBytes(out_, "older");
+    EXPECT_FALSE(ConvertToUnicode("/proc/self/mem", out_.c_str()));
+    EXPECT_EQ(qtest::ReadFileBytes(out_), "older");
 #endif
 }
 

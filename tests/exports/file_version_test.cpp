@@ -91,6 +91,23 @@ TEST(FileVersion, PathIsReadInTheThreadsAnsiCodePage) {
     EXPECT_EQ(numbers, (Numbers{3, 1, 0, 27}));
 }
 
+// Under a thread code page whose converter holds letters back for marks, the
+// whole path is widened: the last character is not lost.
+TEST(FileVersion, PathKeepsItsLastCharacterUnderStatefulCodePages) {
+    qtest::TempDir dir;
+    qwriter::WriteProjectFile(dir.WideFile("plain.kpf"), Document(kFull));
+    const std::string path = dir.File("plain.kpf");
+    for (uint32_t page : {1255u, 1258u}) {
+        if (!platform::IsCodePageSupported(page)) continue;
+        SCOPED_TRACE(page);
+        uint32_t previous = platform::SetThreadAnsiCodePage(page);
+        Numbers numbers{};
+        EXPECT_NO_THROW(numbers = Call(path.c_str(), {}));
+        platform::SetThreadAnsiCodePage(previous);
+        EXPECT_EQ(numbers, (Numbers{3, 1, 0, 27}));
+    }
+}
+
 TEST(FileVersion, FailuresPassThroughAndLeaveTheNumbersAlone) {
     qtest::TempDir dir;
     const std::string missing = dir.File("missing.qzp");

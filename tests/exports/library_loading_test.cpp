@@ -121,7 +121,7 @@ TEST_F(LoadedLibrary, RegistryHoldsExactlyTheLibraryRecord) {
     uint64_t offset = 0;
     for (const qtest::ElfSymbol& symbol : qtest::ReadElfSymbols(kLibrary))
         if (qtest::Demangle(symbol.name) == "quenzil::GetVersionRegistry()") offset = symbol.value;
-    if (offset == 0) GTEST_SKIP() << "no symbol table in " << kLibrary;
+    ASSERT_NE(offset, 0u) << "no symbol table in " << kLibrary;
     link_map* map = nullptr;
     ASSERT_EQ(dlinfo(library_, RTLD_DI_LINKMAP, &map), 0);
     auto registry = reinterpret_cast<quenzil::VersionRegistry& (*)()>(map->l_addr + offset);

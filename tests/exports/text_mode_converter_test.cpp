@@ -68,7 +68,7 @@ TEST(TextModeConverter, OutputDoesNotDependOnWhereBlocksEnd) {
 // A double-byte character cut by a block boundary converts whole too.
 TEST(TextModeConverter, DoubleByteCharactersStayWhole) {
     const uint32_t kShiftJis = 932;
-    if (!platform::IsCodePageSupported(kShiftJis)) GTEST_SKIP() << "no converter for 932";
+    ASSERT_TRUE(platform::IsCodePageSupported(kShiftJis)) << "no converter for 932";
     const std::string input = "a\x82\xA0\r\n\x88\x9F";  // a, HIRAGANA A, CR LF, a kanji
     const std::u16string output = u"a\u3042\r\n\u4E9C";
     for (size_t cut = 0; cut <= input.size(); ++cut)

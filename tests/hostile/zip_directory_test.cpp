@@ -138,14 +138,15 @@ const Case kCases[] = {
          Put16(b, l.central.at("header.xml") + kCentralFlag, 8);
      },
      "MNotAKorProjectFile"},
-    // The deflate stream ends where it ends; the declared size only bounds it.
+    // The deflate stream ends long before the declared size: the read that
+    // needs the missing bytes fails.
     {"header uncompressed size near 2^32, local sizes deferred",
      [](std::string& b, const Layout& l) {
          Put32(b, l.central.at("header.xml") + kCentralUncompressed, 0xFFFFFFF0u);
          Put16(b, l.local.at("header.xml") + kLocalFlag, 8);
          Put16(b, l.central.at("header.xml") + kCentralFlag, 8);
      },
-     "completed"},
+     "MDeflate"},
     {"stored blob entry with both sizes near 2^32",
      [](std::string& b, const Layout& l) {
          Put32(b, l.central.at("data_1") + kCentralCompressed, 0xFFFFFFF0u);

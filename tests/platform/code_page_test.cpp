@@ -91,3 +91,92 @@ TEST(CodePage, OtherCodePagesGoThroughTheSystemConverter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The code pages a Windows system can have as its ANSI code page.
+const uint32_t kAnsiCodePages[] = {874,  932,  936,  949,  950,  1250, 1251, 1252,
+                                   1253, 1254, 1255, 1256, 1257, 1258, 65001};
+
+// Input for a code page: random bytes with runs of letters, so that stateful
+// code pages combine letters with the marks after them, ending in ASCII text.
+std::string SampleBytes(unsigned seed) {
+    std::string bytes;
+    unsigned state = seed;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const unsigned r = (state >> 16) & 0xFF;
+        bytes.push_back(char(r % 3 == 0 ? 'a' + r % 26 : r));
+    }
+    return bytes + "\nxyz";  // a line feed is never the second byte of a character
+}
+
+std::u16string DecodeInBlocks(uint32_t codePage, const std::string& bytes, size_t block) {
+    platform::CodePageDecoder decoder(codePage);
+    std::u16string out;
+    for (size_t at = 0; at < bytes.size(); at += block)
+        decoder.Decode(std::string_view(bytes).substr(at, block), &out);
+    decoder.Finish(&out);
+    return out;
+}
+
+// Every ANSI code page the system's converter offers: nothing is lost at the
+// end of a conversion (the last character of a code page that holds letters
+// back for marks that may follow), and a stream decoded block by block, the
+// converter's state carried on, equals the whole input decoded at once.
+TEST(CodePage, StreamsDecodeLikeOnePassInEveryAnsiCodePage) {
+    int tested = 0;
+    for (uint32_t codePage : kAnsiCodePages) {
+        if (!platform::IsCodePageSupported(codePage)) continue;
+        ++tested;
+        SCOPED_TRACE(codePage);
+        EXPECT_EQ(platform::MultiByteToWide(codePage, "abc"), u"abc");
+        const std::string bytes = SampleBytes(codePage);
+        const std::u16string whole = platform::MultiByteToWide(codePage, bytes);
+        EXPECT_EQ(whole.substr(whole.size() - 4), u"\nxyz");
+        for (size_t block : {1, 2, 3, 7, 64, 4096}) {
+            EXPECT_EQ(DecodeInBlocks(codePage, bytes, block), whole) << "blocks of " << block;
+        }
+        // Finish starts a new stream.
+        platform::CodePageDecoder decoder(codePage);
+        std::u16string out;
+        decoder.Decode("ab", &out);
+        decoder.Finish(&out);
+        decoder.Decode("c", &out);
+        decoder.Finish(&out);
+        EXPECT_EQ(out, u"abc");
+    }
+    EXPECT_GE(tested, 2);
+}
+
+// The two stateful code pages, with a letter and its mark on either side of a
+// block boundary: the pair comes out as the one-pass conversion gives it.
+TEST(CodePage, StatefulCodePagesCombineAcrossBlocks) {
+    struct Case {
+        uint32_t codePage;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {1258, "abc"},
+        {1258, "a\xEC"},           // a, combining acute accent
+        {1258, "Vi\xEA\xD2t"},     // e with circumflex, combining tilde
+        {1255, "\xE0\xC8\xE1"},    // alef, patah, bet
+        {1255, "\xF9\xD1\xC4"},    // shin, shin dot, qamats
+    };
+    for (const Case& c : cases) {
+        if (!platform::IsCodePageSupported(c.codePage)) continue;
+        SCOPED_TRACE(c.codePage);
+        const std::u16string whole = platform::MultiByteToWide(c.codePage, c.bytes);
+        EXPECT_EQ(whole.empty(), false);
+        for (size_t split = 0; split <= c.bytes.size(); ++split) {
+            platform::CodePageDecoder decoder(c.codePage);
+            std::u16string out;
+            decoder.Decode(c.bytes.substr(0, split), &out);
+            decoder.Decode(c.bytes.substr(split), &out);
+            decoder.Finish(&out);
+            EXPECT_EQ(out, whole) << "split at " << split;
+        }
+    }
+}
+
+}  // namespace

@@ -65,8 +65,7 @@ TEST(ExtractXMLHeaderTest, Failures) {
         ASSERT_TRUE(archive.Close());
     }
     qtest::WriteFileBytes(dir.File("text.txt"), "not a container");
-    // Writes to the device fail once the stream is flushed; the link is what
-    // gets deleted afterwards, never the device.
+    // Writes to the device fail; neither the link nor the device is deleted.
     std::error_code noFull;
     std::filesystem::create_symlink("/dev/full", dir.path() / "full.xml", noFull);
 
@@ -77,7 +76,7 @@ TEST(ExtractXMLHeaderTest, Failures) {
         std::string output;
         bool outputExisted;
         Thrown thrown;
-        bool outputRemains;  // else the output path is gone afterwards
+        bool outputRemains;  // else the output path does not exist afterwards
     };
     const std::string missingDir = dir.File("no/such/dir/out.xml");
     const Case cases[] = {
@@ -88,14 +87,15 @@ TEST(ExtractXMLHeaderTest, Failures) {
         {"no header.xml, output left as it was", noHeader, dir.File("o4.xml"), true, eNotProject, true},
         {"output cannot be opened", good, missingDir, false, eOpenWrite, false},
         {"output is the project file: left intact", good, dir.File("good.kpf"), false, eOpenWrite, true},
-        {"read error: output deleted", corrupt, dir.File("o5.xml"), true, eZipDeflate, false},
-        {"write error: output deleted", good, noFull ? std::string() : dir.File("full.xml"), true, eOpenWrite,
-         false},
+        {"read error: existing output left as it was", corrupt, dir.File("o5.xml"), true, eZipDeflate, true},
+        {"read error: no new output", corrupt, dir.File("o6.xml"), false, eZipDeflate, false},
+        {"write error: link to the device stays", good, noFull ? std::string() : dir.File("full.xml"), false,
+         eOpenWrite, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.output.empty()) continue;  // no /dev/full here
-        if (c.outputExisted && c.thrown != eOpenWrite) qtest::WriteFileBytes(c.output, "existing");
+        if (c.outputExisted) qtest::WriteFileBytes(c.output, "existing");
         const std::u16string output = qtest::Widen(c.output);
         try {
             MSAXReader::ExtractXMLHeader(c.project.c_str(), output.c_str());

@@ -9,6 +9,10 @@
 
 namespace {
 
+// Objects holding a parser cannot be copied.
+static_assert(!std::is_copy_constructible_v<MXMLExpat>);
+static_assert(!std::is_copy_assignable_v<MXMLExpat>);
+
 using Events = std::vector<std::string>;
 
 struct EventCase {
@@ -20,20 +24,7 @@ struct EventCase {
 
 void PrintTo(const EventCase& c, std::ostream* os) { *os << c.label; }
 
-class XmlEvents : public ::testing::TestWithParam<EventCase> {};
-
-TEST_P(XmlEvents, Sequence) {
-    xmltest::EventRecorder recorder;
-    recorder.skip = GetParam().skip;
-    EXPECT_TRUE(recorder.ParseString(GetParam().doc));
-    EXPECT_EQ(recorder.events, GetParam().expected);
-    EXPECT_FALSE(recorder.HoldsParser());
-    EXPECT_EQ(recorder.Depth(), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Documents, XmlEvents,
-    ::testing::Values(
+const EventCase kEventCases[] = {
         EventCase{"Example", u"<a><b>1</b><c/></a>", {},
                   {"tag a text='' at=a<", "tag b text='1' at=b<a", "end b at=b<a",
                    "tag c text='' at=c<a", "end c at=c<a", "end a at=a<"}},
@@ -74,8 +65,32 @@ INSTANTIATE_TEST_SUITE_P(
         // What the base class does (answers false): only the root gets _HandleTag.
         EventCase{"AllFalse", u"<a><b><c/></b><d>1</d></a>", {"*"},
                   {"tag a text='' at=a<", "end c at=c<b", "end b at=b<a", "end d at=d<a",
-                   "end a at=a<"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+                   "end a at=a<"}},
+};
+
+// Every document is read whole (ParseString) and again fed in pieces of a few
+// bytes, as a file or an archive hands it over: the deferred tag and the text
+// collected across callbacks must not depend on where the pieces split.
+class XmlEvents : public ::testing::TestWithParam<std::tuple<EventCase, std::size_t>> {};
+
+TEST_P(XmlEvents, Sequence) {
+    const auto& [c, chunk] = GetParam();
+    xmltest::EventRecorder recorder;
+    recorder.skip = c.skip;
+    if (chunk == xmltest::kWholeDocument) {
+        EXPECT_TRUE(recorder.ParseString(c.doc));
+    } else {
+        recorder.ParseChunks(xmltest::Bytes(c.doc), chunk);
+    }
+    EXPECT_EQ(recorder.events, c.expected);
+    EXPECT_FALSE(recorder.HoldsParser());
+    EXPECT_EQ(recorder.Depth(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, XmlEvents,
+                         ::testing::Combine(::testing::ValuesIn(kEventCases),
+                                            ::testing::ValuesIn(xmltest::kChunkSizes)),
+                         [](const auto& info) { return xmltest::ChunkedName(info.param); });
 
 TEST(XmlEvents, EmptyStringNeedsNoParser) {
     xmltest::EventRecorder recorder;
@@ -125,11 +140,6 @@ TEST(XmlEvents, GetParentTagOutsideTheStackIsEmpty) {
     EXPECT_EQ(std::vector<std::u16string>(probe.seen.begin(), probe.seen.begin() + 6), atA);
     EXPECT_EQ(std::vector<std::u16string>(probe.seen.begin() + 6, probe.seen.end()), atB);
     EXPECT_EQ(probe.GetParentTag(0), u"");  // idle object
-}
-
-TEST(XmlEvents, ObjectsHoldingAParserCannotBeCopied) {
-    EXPECT_FALSE(std::is_copy_constructible_v<MXMLExpat>);
-    EXPECT_FALSE(std::is_copy_assignable_v<MXMLExpat>);
 }
 
 // Elements far apart in the tag stack reuse the stack's slots; names of

@@ -19,22 +19,7 @@ struct MalformedCase {
 
 void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
 
-class XmlMalformedString : public ::testing::TestWithParam<MalformedCase> {};
-
-TEST_P(XmlMalformedString, ThrowsParseAndReleasesParser) {
-    xmltest::EventRecorder recorder;
-    try {
-        recorder.ParseString(GetParam().doc);
-        ADD_FAILURE() << "no exception";
-    } catch (const MSAXError::MParse& e) {
-        EXPECT_EQ(e.code, 528u);
-    }
-    EXPECT_FALSE(recorder.HoldsParser());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Documents, XmlMalformedString,
-    ::testing::Values(
+const MalformedCase kMalformedCases[] = {
         MalformedCase{"Truncated", u"<a><b>1</b>"},
         MalformedCase{"TruncatedInTag", u"<a><b"},
         MalformedCase{"Mismatched", u"<a></b>"},
@@ -48,8 +33,33 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"DuplicateAttribute", u"<a x='1' x='2'/>"},
         // The text is handed over as UTF-16; a declaration claiming UTF-8
         // contradicts it.
-        MalformedCase{"DeclaredWrongEncoding", u"<?xml version='1.0' encoding='UTF-8'?><a/>"}),
-    [](const auto& info) { return std::string(info.param.label); });
+        MalformedCase{"DeclaredWrongEncoding", u"<?xml version='1.0' encoding='UTF-8'?><a/>"},
+};
+
+// Read whole and fed in pieces of a few bytes: a fault must be found wherever
+// the pieces split it.
+class XmlMalformedString : public ::testing::TestWithParam<std::tuple<MalformedCase, std::size_t>> {};
+
+TEST_P(XmlMalformedString, ThrowsParseAndReleasesParser) {
+    const auto& [c, chunk] = GetParam();
+    xmltest::EventRecorder recorder;
+    try {
+        if (chunk == xmltest::kWholeDocument) {
+            recorder.ParseString(c.doc);
+        } else {
+            recorder.ParseChunks(xmltest::Bytes(c.doc), chunk);
+        }
+        ADD_FAILURE() << "no exception";
+    } catch (const MSAXError::MParse& e) {
+        EXPECT_EQ(e.code, 528u);
+    }
+    EXPECT_FALSE(recorder.HoldsParser());
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, XmlMalformedString,
+                         ::testing::Combine(::testing::ValuesIn(kMalformedCases),
+                                            ::testing::ValuesIn(xmltest::kChunkSizes)),
+                         [](const auto& info) { return xmltest::ChunkedName(info.param); });
 
 // The events before the error are delivered; none after it.
 TEST(XmlFailures, EventsBeforeTheErrorAreDelivered) {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <vector>
 
 using ziptest::RawArchive;
 using ziptest::RawEntry;
@@ -225,14 +227,103 @@ TEST_F(ZipArchiveTest, FailuresThrowTheTypesCallersCatch) {
     EXPECT_TRUE(writer.Close());
 }
 
-TEST_F(ZipArchiveTest, AlteredStoredDataReadsWithoutComplaint) {
-    RawEntry altered{"stored", "genuine bytes"};
-    altered.crc = 0x12345678;
-    auto archive = OpenRaw({{altered}});
-    MZipFile file = archive->OpenFile("stored");
-    EXPECT_EQ("genuine bytes", ReadAll(*archive, file));
-    // The record layer's CRC result is handed back, never thrown.
-    EXPECT_EQ(-105, archive->CloseFile(file));
+// An entry whose bytes differ from its recorded CRC-32 fails the read that
+// reaches its end, stored or deflated; the close result repeats it.
+TEST_F(ZipArchiveTest, WrongCrcFailsTheLastRead) {
+    for (uint16_t method : {0, 8}) {
+        SCOPED_TRACE(method);
+        RawEntry altered{"entry", ziptest::SampleText(10000)};
+        altered.method = method;
+        altered.crc = 0x12345678;
+        auto archive = OpenRaw({{altered}});
+        MZipFile file = archive->OpenFile("entry");
+        std::string buffer(4096, '\0');
+        EXPECT_EQ(4096, archive->ReadFile(file, buffer.data(), 4096));
+        EXPECT_EQ(4096, archive->ReadFile(file, buffer.data(), 4096));
+        EXPECT_THROW(archive->ReadFile(file, buffer.data(), 4096), MZipArchiveError::MDeflate);
+        EXPECT_EQ(-105, archive->CloseFile(file));
+    }
+}
+
+// End records counting 0xFFFF entries, or more entries than the directory
+// holds, end the directory walk at a header that cannot be read. Lookups
+// before and after the current entry, and after a lookup that missed, must
+// still find every entry.
+TEST_F(ZipArchiveTest, EntryCountsThatOverstateTheDirectory) {
+    const std::vector<RawEntry> entries = {{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"}};
+    struct Case {
+        const char* what;
+        uint16_t count;
+    };
+    for (const Case& c : {Case{"0xFFFF", 0xFFFF}, Case{"one more", 5}, Case{"many more", 1000}}) {
+        SCOPED_TRACE(c.what);
+        RawArchive raw(entries);
+        raw.entriesOnDisk = raw.entriesTotal = c.count;
+        auto archive = OpenRaw(raw);
+        const char* lookups[][2] = {{"c", "C"}, {"a", "A"}, {"missing", nullptr}, {"d", "D"},
+                                    {"missing", nullptr}, {"b", "B"}, {"missing", nullptr},
+                                    {"a", "A"}, {"d", "D"}};
+        for (const auto& lookup : lookups) {
+            SCOPED_TRACE(lookup[0]);
+            if (lookup[1] == nullptr) {
+                EXPECT_THROW(archive->OpenFile(lookup[0]), MZipArchiveError::MFileNotFound);
+            } else {
+                EXPECT_EQ(lookup[1], ContentOf(*archive, lookup[0]));
+            }
+        }
+    }
+}
+
+// A name is compared over its whole recorded length: an entry named
+// "header.xml" followed by a zero byte and more is another entry.
+TEST_F(ZipArchiveTest, NamesWithZeroBytesCompareInFull) {
+    const std::string withNul("header.xml\0junk", 15);
+    {
+        auto archive = OpenRaw({{{withNul, "impostor"}}});
+        EXPECT_THROW(archive->OpenFile("header.xml"), MZipArchiveError::MFileNotFound);
+        EXPECT_EQ("impostor", ContentOf(*archive, withNul));
+    }
+    auto archive = OpenRaw({{{withNul, "impostor"}, {"other", "x"}, {"header.xml", "genuine"}}});
+    EXPECT_EQ("genuine", ContentOf(*archive, "header.xml"));
+    EXPECT_EQ("impostor", ContentOf(*archive, "HEADER.XML" + std::string("\0junk", 5)));
+    EXPECT_THROW(archive->OpenFile(std::string("header.xml\0", 11)), MZipArchiveError::MFileNotFound);
+}
+
+// The search reached through the name index gives exactly what a walk from
+// the current entry, wrapping, gives: checked against such a walk over many
+// lookups in a directory of case twins.
+TEST_F(ZipArchiveTest, IndexedSearchMatchesTheDirectoryWalk) {
+    const char* names[] = {"data", "Other", "DATA", "x", "other", "Data", "y", "OTHER", "x "};
+    std::vector<RawEntry> entries;
+    for (size_t i = 0; i < std::size(names); ++i) entries.push_back({names[i], std::to_string(i)});
+    auto archive = OpenRaw(RawArchive(entries));
+    auto fold = [](std::string n) {
+        for (char& ch : n)
+            if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+        return n;
+    };
+    const char* wanted[] = {"data", "OTHER", "x", "y", "DaTa", "missing", "X ", "other", "y", "data"};
+    size_t current = 0;
+    unsigned seed = 12345;
+    for (int step = 0; step < 200; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string name = wanted[(seed >> 16) % std::size(wanted)];
+        SCOPED_TRACE(std::to_string(step) + " " + name);
+        size_t expected = std::size(names);
+        for (size_t k = 0; k < std::size(names); ++k) {
+            const size_t i = (current + k) % std::size(names);
+            if (fold(names[i]) == fold(name)) {
+                expected = i;
+                break;
+            }
+        }
+        if (expected == std::size(names)) {
+            EXPECT_THROW(archive->OpenFile(name), MZipArchiveError::MFileNotFound);
+            continue;
+        }
+        EXPECT_EQ(std::to_string(expected), ContentOf(*archive, name));
+        current = expected;
+    }
 }
 
 TEST_F(ZipArchiveTest, OpeningAnEntryRedirectsEarlierHandles) {

@@ -41,6 +41,28 @@ std::string DeflateRaw(std::string_view data, int level) {
     return out;
 }
 
+std::string DeflatePieces(const std::vector<std::string>& pieces, std::vector<size_t>* flushes) {
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[i].data()));
+        z.avail_in = uInt(pieces[i].size());
+        const int flush = i + 1 == pieces.size() ? Z_FINISH : Z_FULL_FLUSH;
+        int status;
+        do {
+            char buffer[16384];
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            status = deflate(&z, flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        if (flushes != nullptr) flushes->push_back(out.size());
+    }
+    deflateEnd(&z);
+    return out;
+}
+
 std::string InflateRaw(std::string_view stream) {
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return {};

@@ -53,6 +53,11 @@ struct RawArchive {
 std::string BuildZip(const RawArchive& archive);
 // A raw deflate stream of data.
 std::string DeflateRaw(std::string_view data, int level = 6);
+// A raw deflate stream of the pieces, each ended by a full flush (the last by
+// the stream's end), so the stream cut at a flush point inflates to exactly
+// the pieces before it. flushes (may be null) receives the stream offset of
+// each piece's end.
+std::string DeflatePieces(const std::vector<std::string>& pieces, std::vector<size_t>* flushes);
 // A raw inflate of a deflate stream; empty on failure.
 std::string InflateRaw(std::string_view stream);
 // CRC-32 of data.

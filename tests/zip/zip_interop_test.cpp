@@ -59,7 +59,7 @@ void StandardiseSignatures(std::string& bytes) {
 }
 
 TEST(ZipInteropTest, InfoZipArchivesReadByteExactly) {
-    if (!HaveTool("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
+    ASSERT_TRUE(HaveTool("zip")) << "Info-ZIP zip is missing (scripts/install-deps installs it)";
     qtest::TempDir dir;
     const std::string d = Quote(dir.path().string());
     const std::string text = ziptest::SampleText(200000, 5);
@@ -98,9 +98,9 @@ TEST(ZipInteropTest, InfoZipArchivesReadByteExactly) {
 }
 
 TEST(ZipInteropTest, WrittenArchivesPassOtherTools) {
-    const bool haveUnzip = HaveTool("unzip");
-    const bool havePython = HaveTool("python3");
-    if (!haveUnzip && !havePython) GTEST_SKIP() << "neither unzip nor python3 is installed";
+    for (const char* tool : {"unzip", "python3"}) {
+        ASSERT_TRUE(HaveTool(tool)) << tool << " is missing (scripts/install-deps installs it)";
+    }
     qtest::TempDir dir;
     const std::string text = ziptest::SampleText(300000, 9);
     const std::string binary = RandomBytes(50000);
@@ -133,14 +133,10 @@ TEST(ZipInteropTest, WrittenArchivesPassOtherTools) {
             StandardiseSignatures(bytes);
             qtest::WriteFileBytes(path, bytes);
         }
-        if (haveUnzip) {
-            EXPECT_EQ(0, Shell("unzip -t " + Quote(path)));
-        }
-        if (havePython) {
-            EXPECT_EQ(0, Shell("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-                             "sys.exit(z.testzip() is not None or len(z.namelist()) != 5)' " +
-                             Quote(path)));
-        }
+        EXPECT_EQ(0, Shell("unzip -t " + Quote(path)));
+        EXPECT_EQ(0, Shell("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                           "sys.exit(z.testzip() is not None or len(z.namelist()) != 5)' " +
+                           Quote(path)));
     }
 }
 

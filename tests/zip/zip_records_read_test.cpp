@@ -7,6 +7,7 @@
 #include "tests/zip/zip_fixture.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <functional>
@@ -284,76 +285,135 @@ TEST_F(ZipRecordsReadTest, EntryRangesAreCheckedAgainstTheFile) {
     EXPECT_EQ(UNZ_BADZIPFILE, unzOpenCurrentFile(file.get()));
 }
 
-TEST_F(ZipRecordsReadTest, CrcIsCheckedOnlyForFullyReadEntries) {
+// The read that delivers an entry's last byte checks the CRC-32, for stored
+// and deflated entries alike; later reads repeat the failure. An entry closed
+// before its end cannot be checked and closes cleanly.
+TEST_F(ZipRecordsReadTest, CrcIsCheckedByTheReadThatReachesTheEnd) {
     RawEntry altered{"s", "stored data that was altered"};
     altered.crc = ziptest::Crc32("stored data that was ALTERED");
     RawEntry deflated{"d", ziptest::SampleText(5000)};
     deflated.method = 8;
     deflated.crc = 0;
-    for (const RawEntry& entry : {altered, deflated}) {
-        SCOPED_TRACE(entry.name);
-        UnzPtr file = OpenRaw(RawArchive({entry}));
-        ASSERT_NE(nullptr, file);
-        EXPECT_EQ(entry.data, ReadCurrent(file.get()));
-        EXPECT_EQ(1, unzeof(file.get()));
-        EXPECT_EQ(UNZ_CRCERROR, unzCloseCurrentFile(file.get()));
-        EXPECT_EQ(UNZ_PARAMERROR, unzCloseCurrentFile(file.get()));
-        ASSERT_EQ(UNZ_OK, unzOpenCurrentFile(file.get()));
-        char buffer[10];
-        EXPECT_EQ(10, unzReadCurrentFile(file.get(), buffer, 10));
-        EXPECT_EQ(0, unzeof(file.get()));
-        EXPECT_EQ(UNZ_OK, unzCloseCurrentFile(file.get()));
+    RawEntry large{"l", ziptest::SampleText(200000, 3)};  // read-ahead and direct reads
+    large.method = 8;
+    large.crc = ziptest::Crc32(large.data) ^ 1;
+    for (const RawEntry& entry : {altered, deflated, large}) {
+        for (uint32_t chunk : {4096u, 100000u}) {
+            SCOPED_TRACE(entry.name + " in chunks of " + std::to_string(chunk));
+            UnzPtr file = OpenRaw(RawArchive({entry}));
+            ASSERT_NE(nullptr, file);
+            int last = 1;
+            const std::string got = ReadCurrent(file.get(), chunk, &last);
+            EXPECT_EQ(UNZ_CRCERROR, last);
+            // Every read before the last one was filled with the right bytes.
+            const size_t before = (entry.data.size() - 1) / chunk * chunk;
+            EXPECT_EQ(entry.data.substr(0, before), got);
+            EXPECT_EQ(1, unzeof(file.get()));
+            char c;
+            EXPECT_EQ(UNZ_CRCERROR, unzReadCurrentFile(file.get(), &c, 1));
+            EXPECT_EQ(UNZ_CRCERROR, unzCloseCurrentFile(file.get()));
+            EXPECT_EQ(UNZ_PARAMERROR, unzCloseCurrentFile(file.get()));
+
+            ASSERT_EQ(UNZ_OK, unzOpenCurrentFile(file.get()));
+            char buffer[10];
+            EXPECT_EQ(10, unzReadCurrentFile(file.get(), buffer, 10));
+            EXPECT_EQ(0, unzeof(file.get()));
+            EXPECT_EQ(UNZ_OK, unzCloseCurrentFile(file.get()));
+        }
     }
 }
 
-TEST_F(ZipRecordsReadTest, DamagedDeflateStreamsEndWithAnError) {
-    const std::string text = ziptest::SampleText(100000);
-    const std::string stream = ziptest::DeflateRaw(text);
+// Compressed data that run out, or turn bad, part way: every read that can be
+// filled from the good data before the damage delivers its bytes; the read
+// that needs bytes at or past the damage fails, even when bytes before the
+// damage came in the same call, and so does every read after it. Reads
+// smaller than the read-ahead block do not see damage beyond what they ask.
+TEST_F(ZipRecordsReadTest, DamageFailsTheReadThatReachesIt) {
+    const std::string text = ziptest::SampleText(100000, 7);
+    std::vector<size_t> flushes;
+    const std::string pieces =
+        ziptest::DeflatePieces({text.substr(0, 8192), text.substr(8192, 31808), text.substr(40000)}, &flushes);
+    const std::string whole = ziptest::DeflateRaw(text);
+    const std::string badBlock = pieces.substr(0, flushes[1]) + std::string("\xff\xff\xff\xff", 4);
     struct Case {
         const char* what;
         std::string compressed;
-        int last;          // the result that ends the reading
-        bool whole;        // all of text delivered first
+        size_t good;  // bytes that decode before the damage; npos: unknown, somewhere inside
     };
-    std::string flipped = stream;
-    flipped[stream.size() / 2] ^= 0x55;
     const Case cases[] = {
-        {"sound", stream, 0, true},
-        {"cut in half", stream.substr(0, stream.size() / 2), -3, false},
-        {"invalid block type", std::string("\xff\xff\xff\xff", 4), -3, false},
-        {"corrupted in the middle", flipped, -3, false},
-        {"empty", std::string(), -3, false},
-        {"trailing garbage after the stream", stream + "garbage", 0, true},
+        {"cut at a 4096-byte boundary", pieces.substr(0, flushes[0]), 8192},
+        {"cut away from a boundary", pieces.substr(0, flushes[1]), 40000},
+        {"cut inside a block", whole.substr(0, whole.size() / 2), std::string::npos},
+        {"invalid block after 40,000 bytes", badBlock, 40000},
+        {"empty", std::string(), 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RawEntry entry{"e", text};
-        entry.method = 8;
-        entry.compressed = c.compressed;
-        UnzPtr file = OpenRaw(RawArchive({entry}));
-        ASSERT_NE(nullptr, file);
-        int last = 1;
-        const std::string got = ReadCurrent(file.get(), 4096, &last);
-        EXPECT_EQ(c.whole, got == text);
-        // A corruption may also make the stream end early without an error.
-        if (c.compressed == flipped && last == 0) continue;
-        EXPECT_EQ(c.last, last);
-        if (c.compressed != flipped) {
+        for (uint32_t chunk : {16u, 1024u, 4096u, 70000u}) {
+            SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunk));
+            RawEntry entry{"e", text};
+            entry.method = 8;
+            entry.compressed = c.compressed;
+            UnzPtr file = OpenRaw(RawArchive({entry}));
+            ASSERT_NE(nullptr, file);
+            ASSERT_EQ(UNZ_OK, unzOpenCurrentFile(file.get()));
+            std::string got, buffer(chunk, '\0');
+            int result;
+            while ((result = unzReadCurrentFile(file.get(), buffer.data(), chunk)) > 0) {
+                ASSERT_EQ(chunk, uint32_t(result)) << "a read came up short at " << got.size();
+                got.append(buffer, 0, size_t(result));
+            }
+            EXPECT_EQ(Z_DATA_ERROR, result);
             EXPECT_EQ(text.substr(0, got.size()), got);
+            if (c.good != std::string::npos) {
+                EXPECT_EQ(c.good / chunk * chunk, got.size());
+            }
+            EXPECT_LT(got.size(), text.size());
+            EXPECT_EQ(result, unzReadCurrentFile(file.get(), buffer.data(), chunk)) << "failures repeat";
+            EXPECT_EQ(0, unzeof(file.get()));
+            EXPECT_EQ(UNZ_OK, unzCloseCurrentFile(file.get()));
         }
     }
-    // A stream that ends before the size the directory claims: reading stops,
-    // the entry never reaches its end.
+}
+
+// A deflate stream that ends before the size the directory records fails the
+// read that needs the missing bytes; one that goes on past it (a CRC made for
+// the shorter content) fails the read that delivers the last recorded byte;
+// garbage after a complete stream is not read at all.
+TEST_F(ZipRecordsReadTest, StreamEndAndRecordedSizeMustAgree) {
+    const std::string text = ziptest::SampleText(100000);
+    for (uint32_t chunk : {4096u, 100000u}) {
+        RawEntry overlong{"o", text};
+        overlong.method = 8;
+        overlong.centralUncompressedSize = 50000;
+        overlong.crc = ziptest::Crc32(text.substr(0, 50000));
+        overlong.flag = 8;
+        UnzPtr file = OpenRaw(RawArchive({overlong}));
+        ASSERT_NE(nullptr, file);
+        int status = 1;
+        const std::string got = ReadCurrent(file.get(), chunk, &status);
+        EXPECT_EQ(Z_DATA_ERROR, status) << chunk;
+        EXPECT_EQ(text.substr(0, got.size()), got);
+    }
+
     RawEntry longer{"e", "short"};
     longer.method = 8;
     longer.centralUncompressedSize = 1000000;
     longer.flag = 8;
     UnzPtr file = OpenRaw(RawArchive({longer}));
     ASSERT_NE(nullptr, file);
-    EXPECT_EQ("short", ReadCurrent(file.get()));
+    int last = 1;
+    EXPECT_EQ("", ReadCurrent(file.get(), 4096, &last));
+    EXPECT_EQ(Z_DATA_ERROR, last);
     EXPECT_EQ(0, unzeof(file.get()));
-    char c;
-    EXPECT_EQ(0, unzReadCurrentFile(file.get(), &c, 1));
+
+    RawEntry trailing{"t", text};
+    trailing.method = 8;
+    trailing.compressed = ziptest::DeflateRaw(text) + "garbage";
+    file = OpenRaw(RawArchive({trailing}));
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(text, ReadCurrent(file.get(), 4096, &last));
+    EXPECT_EQ(0, last);
+    EXPECT_EQ(UNZ_OK, unzCloseCurrentFile(file.get()));
 }
 
 TEST_F(ZipRecordsReadTest, ChunkSizesMixFreely) {

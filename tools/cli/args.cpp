@@ -31,14 +31,25 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
             parsed.help = true;
             continue;
         }
-        if (arg.compare(0, 2, "--") != 0) throw UsageError{"unknown option '" + arg + "'"};
-
-        const size_t equals = arg.find('=');
-        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const bool shortForm = arg.compare(0, 2, "--") != 0;
         const OptionRule* rule = nullptr;
-        for (const OptionRule& candidate : rules)
-            if (candidate.name == name) rule = &candidate;
-        if (rule == nullptr) throw UsageError{"unknown option '--" + name + "'"};
+        std::string name;
+        size_t equals = std::string::npos;
+        if (shortForm) {
+            // "-x", "-x value" or "-xvalue"; the rest of the argument is the value.
+            for (const OptionRule& candidate : rules)
+                if (candidate.shortName != 0 && candidate.shortName == arg[1]) rule = &candidate;
+            if (rule == nullptr || (!rule->takesValue && arg.size() > 2))
+                throw UsageError{"unknown option '" + arg + "'"};
+            name = rule->name;
+            if (arg.size() > 2) equals = 1;
+        } else {
+            equals = arg.find('=');
+            name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            for (const OptionRule& candidate : rules)
+                if (candidate.name == name) rule = &candidate;
+            if (rule == nullptr) throw UsageError{"unknown option '--" + name + "'"};
+        }
         if (parsed.Has(name) && !rule->repeatable)
             throw UsageError{"option '--" + name + "' given more than once"};
 

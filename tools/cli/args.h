@@ -14,11 +14,13 @@ struct UsageError {
 };
 
 // One option a command accepts. A flag takes no value; an option with a value
-// may be repeated only when repeatable is set.
+// may be repeated only when repeatable is set. An option with a short letter
+// is also given as "-x", "-x value" or "-xvalue".
 struct OptionRule {
     std::string name;  // without the leading "--"
     bool takesValue = false;
     bool repeatable = false;
+    char shortName = 0;  // 0: none
 };
 
 struct ParsedArgs {

@@ -1,9 +1,11 @@
 // quenzil convert: an ANSI text file to UTF-16 through ConvertToUnicode.
 #include "exports/convert_to_unicode.h"
+#include "exports/convert_to_unicode_into.h"
 #include "platform/code_page.h"
 #include "platform/diagnostics.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
+#include "tools/cli/output_target.h"
 #include "tools/cli/text.h"
 
 #include <cstdio>
@@ -33,7 +35,9 @@ int Convert(const ParsedArgs& args) {
             throw UsageError{"code page " + args.Value("codepage") + " is not supported here"};
     }
     const std::string input = PathInCodePage(args.positional[0], argCodePage, codePage);
-    const std::string output = PathInCodePage(args.positional[1], argCodePage, codePage);
+    const bool toStandardOutput = args.positional[1] == "-";
+    const std::string output =
+        toStandardOutput ? std::string("-") : PathInCodePage(args.positional[1], argCodePage, codePage);
 
     // The conversion reports failures in message boxes: show them on stderr.
     // Its path texts are in the chosen code page; print them as UTF-8.
@@ -41,7 +45,9 @@ int Convert(const ParsedArgs& args) {
         PrintError(std::string(caption) + ": " + Utf8(platform::MultiByteToWide(codePage, text)));
     });
     const uint32_t previous = platform::SetAnsiCodePage(codePage);
-    const bool converted = ConvertToUnicode(input.c_str(), output.c_str());
+    const bool converted =
+        toStandardOutput ? quenzil::ConvertToUnicodeInto(input.c_str(), output.c_str(), [] { return OpenOutputArg("-"); })
+                         : ConvertToUnicode(input.c_str(), output.c_str());
     platform::SetAnsiCodePage(previous);
     platform::SetMessageBoxSink({});
     return converted ? kExitOk : kExitBadInput;
@@ -52,12 +58,13 @@ int Convert(const ParsedArgs& args) {
 const Command& ConvertCommand() {
     static const Command command{
         "convert",
-        "convert IN OUT [--codepage N]   convert an ANSI text file to UTF-16",
-        "usage: quenzil convert IN OUT [--codepage N]\n"
+        "convert IN OUT|- [--codepage N] convert an ANSI text file to UTF-16",
+        "usage: quenzil convert IN OUT|- [--codepage N]\n"
         "\n"
-        "Converts the ANSI text file IN into the UTF-16 little-endian text file OUT:\n"
-        "a byte-order mark FF FE, then the text with line ends written as CR LF.\n"
-        "An existing OUT is overwritten.\n"
+        "Converts the ANSI text file IN into the UTF-16 little-endian text file OUT\n"
+        "(standard output for \"-\"): a byte-order mark FF FE, then the text with\n"
+        "line ends written as CR LF. An existing OUT is replaced only once the\n"
+        "conversion has succeeded; a device or FIFO is written straight through.\n"
         "\n"
         "Options:\n"
         "  --codepage N   read IN in code page N (for example 1252 or 65001);\n"

@@ -4,19 +4,24 @@
 #include "tools/cli/error_report.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/text.h"
+#include "tools/cli/output_target.h"
+#include "tools/cli/placeholder_stream.h"
 #include "tools/writer/blob_entries.h"
+#include "tools/writer/entry_name_rules.h"
+#include "tools/writer/header_entry_writer.h"
 #include "tools/writer/project_writer.h"
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
 namespace qcli {
 namespace {
 
-constexpr const char* kPlaceholderStart = "{{blob:";
-constexpr const char* kPlaceholderEnd = "}}";
+constexpr size_t kReadBlock = 256 * 1024;
 
 // One --blob NAME=FILE.
 struct BlobArg {
@@ -31,7 +36,8 @@ std::string AsciiLower(std::string text) {
 }
 
 // Entry names are looked up without regard to ASCII case, and a blob value
-// ends its name at white space, so such names could never be read back.
+// ends its name at white space, so such names could never be read back. Names
+// that would lead an unzip tool outside its folder are refused too.
 BlobArg ParseBlobArg(const std::string& text, const std::vector<BlobArg>& earlier) {
     const size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
@@ -39,6 +45,8 @@ BlobArg ParseBlobArg(const std::string& text, const std::vector<BlobArg>& earlie
     BlobArg blob{text.substr(0, equals), text.substr(equals + 1)};
     if (blob.name.find_first_of(" \t\n\v\f\r") != std::string::npos)
         throw UsageError{"blob name '" + blob.name + "' holds white space"};
+    const std::string unsafe = qwriter::UnsafeEntryNameReason(blob.name);
+    if (!unsafe.empty()) throw UsageError{"blob name '" + blob.name + "' is unsafe: " + unsafe};
     if (WidenArg(blob.name).size() > kBlobValueMaxNameLength)
         throw UsageError{"blob name '" + blob.name + "' is longer than " +
                          std::to_string(kBlobValueMaxNameLength) + " characters"};
@@ -51,50 +59,49 @@ BlobArg ParseBlobArg(const std::string& text, const std::vector<BlobArg>& earlie
     return blob;
 }
 
-// Replaces every "{{blob:NAME}}" in the header with the value text of NAME.
-std::string SubstitutePlaceholders(const std::string& header, const std::vector<BlobArg>& blobs,
-                                   const std::vector<qwriter::BlobPlacement>& placements) {
+// Text as XML character data: a blob name such as "R&D" must reach the
+// reader as it was given.
+std::string EscapeXmlText(const std::string& text) {
     std::string out;
-    size_t position = 0;
-    for (;;) {
-        const size_t start = header.find(kPlaceholderStart, position);
-        if (start == std::string::npos) break;
-        const size_t nameStart = start + std::char_traits<char>::length(kPlaceholderStart);
-        const size_t end = header.find(kPlaceholderEnd, nameStart);
-        if (end == std::string::npos) break;
-        const std::string name = header.substr(nameStart, end - nameStart);
-        size_t index = 0;
-        while (index < blobs.size() && blobs[index].name != name) ++index;
-        if (index == blobs.size())
-            throw InputError{"the header refers to blob '" + name + "', which no --blob gives"};
-        out.append(header, position, start - position);
-        out += qwriter::BlobValueText(placements[index]);
-        position = end + std::char_traits<char>::length(kPlaceholderEnd);
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
     }
-    out.append(header, position, std::string::npos);
     return out;
 }
 
-// Deletes the partly written file unless the pack succeeded.
-class PartialFile {
-public:
-    explicit PartialFile(std::filesystem::path path) : path_(std::move(path)) {}
-    ~PartialFile() {
-        std::error_code ignored;
-        if (!kept_) std::filesystem::remove(path_, ignored);
-    }
-    PartialFile(const PartialFile&) = delete;
-    PartialFile& operator=(const PartialFile&) = delete;
-    void Keep() { kept_ = true; }
-
-private:
-    std::filesystem::path path_;
-    bool kept_ = false;
+// Everything a pack needs, checked and with every input open, before the
+// output is touched.
+struct PackPlan {
+    std::string output;
+    std::string headerPath;
+    InputFile header;
+    std::vector<BlobArg> blobs;
+    std::vector<InputFile> blobFiles;
+    qwriter::ProjectFileOptions options;
+    uint64_t totalBytes = 0;  // for the progress line; 0 when a size is unknown
 };
 
-int Pack(const ParsedArgs& args) {
+// The size of a regular file; nothing for a pipe or device.
+std::optional<uint64_t> RegularFileSize(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path native(WidenArg(path));
+    if (!std::filesystem::is_regular_file(native, error)) return std::nullopt;
+    const uintmax_t size = std::filesystem::file_size(native, error);
+    if (error) return std::nullopt;
+    return uint64_t(size);
+}
+
+PackPlan MakePlan(const ParsedArgs& args) {
     RequirePositional(args, 1, 1);
-    const std::string output = args.positional[0];
+    PackPlan plan;
+    plan.output = args.positional[0];
     if (!args.Has("header")) throw UsageError{"--header FILE is required"};
 
     int level = 0;
@@ -111,55 +118,142 @@ int Pack(const ParsedArgs& args) {
     } else if (level == 1) {
         throw UsageError{"--level 1 needs --key K"};
     }
-    std::vector<BlobArg> blobs;
-    for (const std::string& text : args.Values("blob")) blobs.push_back(ParseBlobArg(text, blobs));
+    for (const std::string& text : args.Values("blob")) plan.blobs.push_back(ParseBlobArg(text, plan.blobs));
+    plan.options.level = level;
+    plan.options.key = key;
+    plan.options.alternativeSignatures = args.Has("alt-signatures");
 
-    const std::string headerTemplate = ReadWholeFile(args.Value("header"));
-    std::vector<qwriter::BlobEntry> entries;
-    uint64_t totalBytes = headerTemplate.size();
-    for (const BlobArg& blob : blobs) {
-        entries.push_back({blob.name, eSAXCompressionDefault, {ReadWholeFile(blob.file)}});
-        totalBytes += entries.back().values[0].size();
+    plan.headerPath = args.Value("header");
+    plan.header = OpenInputFile(plan.headerPath);
+    std::optional<uint64_t> total = RegularFileSize(plan.headerPath);
+    for (const BlobArg& blob : plan.blobs) {
+        plan.blobFiles.push_back(OpenInputFile(blob.file));
+        const std::optional<uint64_t> size = RegularFileSize(blob.file);
+        total = total && size ? std::optional<uint64_t>(*total + *size) : std::nullopt;
     }
-    std::vector<qwriter::BlobPlacement> placements;
-    try {
-        placements = qwriter::LayoutBlobEntries(entries);
-    } catch (const std::length_error& e) {
-        throw InputError{e.what()};
-    }
-    const std::string header = SubstitutePlaceholders(headerTemplate, blobs, placements);
+    plan.totalBytes = total.value_or(0);
+    return plan;
+}
 
-    ProgressLine progress("pack " + output);
-    qwriter::ProjectFileOptions options;
-    options.level = level;
-    options.key = key;
-    options.alternativeSignatures = args.Has("alt-signatures");
-    options.writeMore = [&](MZipArchive& archive) {
-        uint64_t done = header.size();
-        progress.Update(done, totalBytes);
-        for (const qwriter::BlobEntry& entry : entries) {
-            qwriter::WriteBlobEntries(archive, {entry});
-            done += entry.values[0].size();
-            progress.Update(done, totalBytes, entry.name);
+// Writes a project file into the output a block at a time, never holding a
+// whole document or blob: the descriptor, then "header.xml" with its
+// placeholders replaced, then the blobs. The document needs the blobs' sizes:
+// they are the sizes of the files when every blob is a regular file (each is
+// checked while it is read); otherwise (a pipe, a device) the blobs are
+// written first, so their sizes are known when the document follows.
+class PackWriter {
+public:
+    PackWriter(PackPlan& plan, platform::OutputFile& output)
+        : plan_(plan), output_(output), progress_("pack " + plan.output) {}
+
+    std::vector<qwriter::BlobPlacement> Write() {
+        if (!output_.CanSeek())
+            throw InputError{"cannot write '" + plan_.output + "': a project file cannot be written to a pipe"};
+        MZipArchive archive(plan_.options.alternativeSignatures);
+        if (!archive.Create(output_)) throw WriteError(output_, plan_.output);
+        if (plan_.options.level != 0) WriteDescriptor(archive);
+
+        std::vector<std::optional<uint64_t>> sizes;
+        bool allKnown = true;
+        for (const BlobArg& blob : plan_.blobs) {
+            sizes.push_back(RegularFileSize(blob.file));
+            allKnown = allKnown && sizes.back().has_value();
         }
-    };
-
-    // Written beside the target and renamed over it at the end, so a failed
-    // pack leaves no half-written file and an existing one untouched.
-    const std::u16string wideOutput = WidenArg(output);
-    const std::u16string widePartial = wideOutput + u".partial";
-    PartialFile partial{std::filesystem::path(widePartial)};
-    progress.Update(0, totalBytes, "header.xml");
-    try {
-        qwriter::WriteProjectFile(widePartial, header, options);
-    } catch (const std::runtime_error& e) {
-        throw InputError{"cannot write '" + output + "': " + e.what()};
+        if (allKnown) {
+            for (size_t i = 0; i < plan_.blobs.size(); ++i) {
+                if (*sizes[i] > uint64_t(INT32_MAX))
+                    throw InputError{"blob entry larger than 2^31-1 bytes: " + plan_.blobs[i].name};
+                placements_.push_back({plan_.blobs[i].name, 0, int32_t(*sizes[i])});
+            }
+            WriteHeader(archive);
+            WriteBlobs(archive, sizes);
+        } else {
+            WriteBlobs(archive, sizes);
+            WriteHeader(archive);
+        }
+        if (!archive.Close()) throw WriteError(output_, plan_.output);
+        CommitOutput(output_, plan_.output);
+        progress_.Clear();
+        return placements_;
     }
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(widePartial), std::filesystem::path(wideOutput), error);
-    if (error) throw InputError{"cannot write '" + output + "': " + error.message()};
-    partial.Keep();
-    progress.Clear();
+
+private:
+    void WriteDescriptor(MZipArchive& archive) {
+        const std::string descriptor = qwriter::DescriptorBytes(plan_.options.level, plan_.options.key);
+        MZipFile entry = archive.OpenNewFile("blob_0000", eSAXCompressionDefault);
+        archive.WriteFile(entry, descriptor.data(), uint32_t(descriptor.size()));
+        if (archive.CloseNewFile(entry) != 0) throw WriteError(output_, plan_.output);
+    }
+
+    // Streams each blob; a size known beforehand must be met exactly.
+    void WriteBlobs(MZipArchive& archive, const std::vector<std::optional<uint64_t>>& sizes) {
+        const bool placed = !placements_.empty();
+        for (size_t i = 0; i < plan_.blobs.size(); ++i) {
+            const BlobArg& blob = plan_.blobs[i];
+            const InputFile& file = plan_.blobFiles[i];
+            progress_.Update(done_, plan_.totalBytes, blob.name);
+            qwriter::BlobPlacement written;
+            try {
+                written = qwriter::WriteBlobStream(
+                    archive, blob.name, eSAXCompressionDefault, [&](char* buffer, size_t size) {
+                        const size_t got = ReadSome(file, blob.file, buffer, size);
+                        done_ += got;
+                        progress_.Update(done_, plan_.totalBytes, blob.name);
+                        return got;
+                    });
+            } catch (const std::length_error& e) {
+                throw InputError{e.what()};
+            }
+            if (sizes[i] && uint64_t(written.size) != *sizes[i])
+                throw InputError{"'" + blob.file + "' changed its size while it was packed"};
+            if (!placed) placements_.push_back(written);
+        }
+    }
+
+    void WriteHeader(MZipArchive& archive) {
+        PlaceholderStream placeholders([&](const std::string& name) {
+            size_t index = 0;
+            while (index < plan_.blobs.size() && plan_.blobs[index].name != name) ++index;
+            if (index == plan_.blobs.size())
+                throw InputError{"the header refers to blob '" + name + "', which no --blob gives"};
+            return EscapeXmlText(qwriter::BlobValueText(placements_[index]));
+        });
+        std::optional<uint32_t> key;
+        if (plan_.options.level == 1) key = plan_.options.key;
+        if (plan_.options.level == 2) key = qwriter::kFixedKey;
+        qwriter::HeaderEntryWriter header(archive, plan_.options.headerLevel, key);
+        std::vector<char> block(kReadBlock);
+        std::string text;
+        for (;;) {
+            progress_.Update(done_, plan_.totalBytes, "header.xml");
+            const size_t got = ReadSome(plan_.header, plan_.headerPath, block.data(), block.size());
+            text.clear();
+            if (got == 0) {
+                placeholders.Finish(&text);
+            } else {
+                placeholders.Feed({block.data(), got}, &text);
+            }
+            header.Write(text);
+            done_ += got;
+            if (got == 0) break;
+        }
+        if (!header.Finish()) throw WriteError(output_, plan_.output);
+    }
+
+    PackPlan& plan_;
+    platform::OutputFile& output_;
+    ProgressLine progress_;
+    uint64_t done_ = 0;
+    std::vector<qwriter::BlobPlacement> placements_;
+};
+
+int Pack(const ParsedArgs& args) {
+    PackPlan plan = MakePlan(args);
+    // Written to a temporary file beside the target and renamed over it at
+    // the end, so a failed pack leaves no half-written file and an existing
+    // one untouched.
+    platform::OutputFile output = OpenOutputArg(plan.output == "-" ? "./-" : plan.output);
+    const std::vector<qwriter::BlobPlacement> placements = PackWriter(plan, output).Write();
 
     if (!args.Has("quiet"))
         for (const qwriter::BlobPlacement& placement : placements)
@@ -189,7 +283,9 @@ const Command& PackCommand() {
         "  --blob NAME=FILE   store the bytes of FILE as the blob entry NAME (deflated,\n"
         "                     the whole file as one value at offset 0); repeatable.\n"
         "                     NAME may not hold white space, is compared without regard\n"
-        "                     to ASCII case, and may not be \"header.xml\" or \"blob_0000\".\n"
+        "                     to ASCII case, and may not be \"header.xml\" or \"blob_0000\",\n"
+        "                     absolute, hold a drive letter, a backslash, a \"..\"\n"
+        "                     component or control characters.\n"
         "  --quiet            print nothing on success\n"
         "\n"
         "Blob references: every \"{{blob:NAME}}\" in the document is replaced by the\n"

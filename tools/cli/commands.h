@@ -26,6 +26,9 @@ const Command& ExtractCommand();
 const Command& ConvertCommand();
 const Command& InfoCommand();
 const Command& PackCommand();
+const Command& TestCommand();
+const Command& CatCommand();
+const Command& UnpackCommand();
 
 // Runs the tool on argv; what main returns.
 int Main(int argc, char** argv);

@@ -1,8 +1,10 @@
 #include "exports/library_identity.h"
+#include "platform/interrupt_cleanup.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -36,12 +38,14 @@ const Command* FindCommand(const std::string& name) {
 
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> commands = {VersionCommand(), ExtractCommand(), ConvertCommand(),
-                                                  InfoCommand(), PackCommand()};
+                                                  InfoCommand(), PackCommand(), TestCommand(),
+                                                  CatCommand(), UnpackCommand()};
     return commands;
 }
 
-int Main(int argc, char** argv) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+namespace {
+
+int RunCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) {
         PrintOverview(stderr);
         return kExitUsage;
@@ -77,6 +81,28 @@ int Main(int argc, char** argv) {
         }
         return command->run(parsed);
     });
+}
+
+// Every byte printed must have arrived: a full disk or a closed descriptor
+// behind standard output is a failure like any other.
+int CheckStandardOutput(int status) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout)) return status;
+    const int error = errno;
+    std::clearerr(stdout);
+    std::fprintf(stderr, "quenzil: cannot write to standard output%s%s\n", error != 0 ? ": " : "",
+                 error != 0 ? std::strerror(error) : "");
+    return status == kExitOk ? kExitBadInput : status;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+    // An interrupted write leaves no temporary file behind.
+    platform::InstallInterruptCleanup();
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return CheckStandardOutput(RunCommandLine(args));
 }
 
 }  // namespace qcli

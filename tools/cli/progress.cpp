@@ -1,6 +1,6 @@
 #include "tools/cli/progress.h"
 
-#include "platform/terminal.h"
+#include "tools/cli/terminal.h"
 
 #include <utility>
 
@@ -19,7 +19,7 @@ std::string Amount(uint64_t bytes) {
 }  // namespace
 
 ProgressLine::ProgressLine(std::string label)
-    : ProgressLine(std::move(label), stderr, platform::IsTerminal(platform::StandardStream::kError),
+    : ProgressLine(std::move(label), stderr, IsTerminal(StandardStream::kError),
                    std::chrono::milliseconds(250)) {}
 
 ProgressLine::ProgressLine(std::string label, std::FILE* stream, bool enabled, std::chrono::milliseconds delay)

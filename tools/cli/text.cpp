@@ -15,17 +15,24 @@ std::u16string WidenArg(std::string_view arg) {
     return platform::MultiByteToWide(platform::kCodePageAnsi, arg);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(platform::OpenStream(WidenArg(path), "rb"));
+InputFile OpenInputFile(const std::string& path) {
+    InputFile file(platform::OpenStream(WidenArg(path), "rb"));
     if (!file) throw InputError{"cannot open '" + path + "' for reading"};
+    return file;
+}
+
+size_t ReadSome(const InputFile& file, const std::string& path, char* buffer, size_t size) {
+    const size_t got = std::fread(buffer, 1, size, file.get());
+    if (got < size && std::ferror(file.get())) throw InputError{"cannot read '" + path + "'"};
+    return got;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    const InputFile file = OpenInputFile(path);
     std::string bytes;
     char buffer[64 * 1024];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
-    if (std::ferror(file.get())) throw InputError{"cannot read '" + path + "'"};
+    while ((got = ReadSome(file, path, buffer, sizeof buffer)) > 0) bytes.append(buffer, got);
     return bytes;
 }
 

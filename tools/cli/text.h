@@ -3,6 +3,7 @@
 // code page (UTF-8 unless changed), output is written as UTF-8.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,18 @@ std::string Utf8(std::u16string_view text);
 
 // A command-line argument (path or name) as UTF-16, read in the ANSI code page.
 std::u16string WidenArg(std::string_view arg);
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a file named by a command-line argument for reading. Throws
+// InputError "cannot open 'PATH' for reading" when it cannot.
+InputFile OpenInputFile(const std::string& path);
+
+// Reads up to size bytes; throws InputError "cannot read 'PATH'" on an error.
+size_t ReadSome(const InputFile& file, const std::string& path, char* buffer, size_t size);
 
 // Reads a whole file named by a command-line argument. Throws InputError when
 // it cannot be opened or read.

@@ -61,6 +61,27 @@ std::vector<BlobPlacement> WriteBlobEntries(MZipArchive& archive, const std::vec
     return placements;
 }
 
+BlobPlacement WriteBlobStream(MZipArchive& archive, const std::string& name, ESAXCompressionLevel level,
+                              const std::function<size_t(char* buffer, size_t size)>& read) {
+    constexpr size_t kPiece = 256 * 1024;
+    std::vector<char> buffer(kPiece);
+    MSAXBlobFileInfo blob(&archive, name, level);
+    blob.Initialise();
+    int64_t total = 0;
+    for (;;) {
+        const size_t got = read(buffer.data(), buffer.size());
+        if (got == 0) break;
+        total += static_cast<int64_t>(got);
+        if (total > kMaxEntrySize) throw std::length_error("blob entry larger than 2^31-1 bytes: " + name);
+        const auto length = static_cast<int32_t>(got);
+        if (blob.WriteBuffer(buffer.data(), length) != length)
+            throw std::length_error("blob entry larger than 2^31-1 bytes: " + name);
+    }
+    BlobPlacement placement{name, blob.GetBlobOffset(), blob.GetBlobSize()};
+    blob.Finish();
+    return placement;
+}
+
 std::function<void(MZipArchive&)> BlobEntriesWriter(std::vector<BlobEntry> entries,
                                                     std::vector<BlobPlacement>* placements,
                                                     int32_t chunkSize) {

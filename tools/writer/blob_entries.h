@@ -48,6 +48,13 @@ std::vector<BlobPlacement> LayoutBlobEntries(const std::vector<BlobEntry>& entri
 std::vector<BlobPlacement> WriteBlobEntries(MZipArchive& archive, const std::vector<BlobEntry>& entries,
                                             int32_t chunkSize = 0);
 
+// Writes one entry holding one blob value whose bytes come from read (fills up
+// to size bytes at buffer, returns the count, 0 at the end; may throw), a
+// piece at a time, and returns its placement. Throws std::length_error as
+// soon as the value would exceed 2^31-1 bytes, before writing past it.
+BlobPlacement WriteBlobStream(MZipArchive& archive, const std::string& name, ESAXCompressionLevel level,
+                              const std::function<size_t(char* buffer, size_t size)>& read);
+
 // A hook for the project writer's writeMore option that writes the entries
 // and, when placements is not null, stores what WriteBlobEntries returned.
 std::function<void(MZipArchive&)> BlobEntriesWriter(std::vector<BlobEntry> entries,

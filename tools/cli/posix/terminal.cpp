@@ -1,8 +1,8 @@
-#include "platform/terminal.h"
+#include "tools/cli/terminal.h"
 
 #include <unistd.h>
 
-namespace platform {
+namespace qcli {
 namespace {
 
 int Descriptor(StandardStream stream) {
@@ -16,4 +16,4 @@ bool IsTerminal(StandardStream stream) { return isatty(Descriptor(stream)) == 1;
 // POSIX streams never translate bytes.
 bool SetBinaryMode(StandardStream) { return true; }
 
-}  // namespace platform
+}  // namespace qcli

@@ -1,8 +1,8 @@
 #pragma once
-// The process's standard streams as the command-line tool needs them: whether
+// The standard streams as the tool needs them: whether
 // one is an interactive terminal, and raw byte output.
 
-namespace platform {
+namespace qcli {
 
 enum class StandardStream { kOutput, kError };
 
@@ -15,4 +15,4 @@ bool IsTerminal(StandardStream stream);
 // a no-op that succeeds where streams never translate.
 bool SetBinaryMode(StandardStream stream);
 
-}  // namespace platform
+}  // namespace qcli

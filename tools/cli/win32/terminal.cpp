@@ -1,10 +1,10 @@
-#include "platform/terminal.h"
+#include "tools/cli/terminal.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
 
-namespace platform {
+namespace qcli {
 namespace {
 
 int Descriptor(StandardStream stream) {
@@ -19,4 +19,4 @@ bool IsTerminal(StandardStream stream) { return _isatty(Descriptor(stream)) != 0
 
 bool SetBinaryMode(StandardStream stream) { return _setmode(Descriptor(stream), _O_BINARY) != -1; }
 
-}  // namespace platform
+}  // namespace qcli

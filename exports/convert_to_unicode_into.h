@@ -1,0 +1,16 @@
+#pragma once
+// The conversion of ConvertToUnicode into any output of the platform's output
+// layer, for the tool's writing to standard output. Not exported.
+
+#include "platform/output_file.h"
+
+#include <functional>
+
+namespace quenzil {
+
+// ConvertToUnicode into the output that openOutput gives (called once the
+// input is open); unicodePath is the text of the message boxes about it.
+bool ConvertToUnicodeInto(const char* ansiPath, const char* unicodePath,
+                          const std::function<platform::OutputFile()>& openOutput);
+
+}  // namespace quenzil

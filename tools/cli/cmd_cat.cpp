@@ -1,0 +1,45 @@
+// quenzil cat: the bytes of one entry of a project file.
+#include "tools/cli/commands.h"
+#include "tools/cli/entry_copy.h"
+#include "tools/cli/error_report.h"
+#include "tools/cli/output_target.h"
+#include "tools/cli/text.h"
+
+namespace qcli {
+namespace {
+
+int Cat(const ParsedArgs& args) {
+    RequirePositional(args, 2, 2);
+    const std::string& entry = args.positional[1];
+    EntryReader reader(WidenArg(args.positional[0]));
+    const std::vector<std::string> names = reader.Names();
+    const size_t index = FindEntry(names, entry);
+    if (index == names.size() || !reader.Select(index))
+        throw InputError{"the project file has no entry '" + entry + "'"};
+    platform::OutputFile output = OpenOutputArg("-");
+    reader.CopyTo(output, "-");
+    CommitOutput(output, "-");
+    return kExitOk;
+}
+
+}  // namespace
+
+const Command& CatCommand() {
+    static const Command command{
+        "cat",
+        "cat FILE ENTRY                  write the bytes of one entry",
+        "usage: quenzil cat FILE ENTRY\n"
+        "\n"
+        "Writes the bytes of the entry ENTRY of the project file FILE to standard\n"
+        "output: a deflated entry inflated, nothing deciphered (\"header.xml\" of an\n"
+        "enciphered file comes out enciphered; 'quenzil extract' deciphers it).\n"
+        "ENTRY is matched exactly, else without regard to ASCII case. The bytes are\n"
+        "checked against the entry's recorded size and CRC; a mismatch is reported\n"
+        "and the exit status is 1. Works on files with \"KR\" records, which common\n"
+        "zip tools cannot open.\n",
+        {},
+        Cat};
+    return command;
+}
+
+}  // namespace qcli

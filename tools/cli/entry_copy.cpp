@@ -1,0 +1,104 @@
+#include "tools/cli/entry_copy.h"
+
+#include "archive/zip_records.h"
+#include "errors/sax_error.h"
+#include "tools/cli/output_target.h"
+#include "tools/cli/text.h"
+
+namespace qcli {
+namespace {
+
+constexpr uint32_t kBlock = 256 * 1024;
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+EntryReader::EntryReader(const std::u16string& path) : archive_(unzOpen(path)) {
+    if (archive_ == nullptr) throw MSAXError::MFileOpenRead(path);
+}
+
+EntryReader::~EntryReader() { unzClose(archive_); }
+
+std::vector<std::string> EntryReader::Names() {
+    std::vector<std::string> names;
+    int result = unzGoToFirstFile(archive_);
+    while (result == UNZ_OK) {
+        unz_file_info info{};
+        std::string name(0xFFFF + 1, '\0');  // names are at most 0xFFFF bytes
+        if (unzGetCurrentFileInfo(archive_, &info, name.data(), uint32_t(name.size()), nullptr, 0, nullptr, 0) !=
+            UNZ_OK) {
+            result = UNZ_BADZIPFILE;
+            break;
+        }
+        name.resize(info.size_filename);
+        names.push_back(name);
+        result = unzGoToNextFile(archive_);
+    }
+    if (result != UNZ_END_OF_LIST_OF_FILE)
+        throw InputError{"the container's directory breaks off after " + std::to_string(names.size()) +
+                         " entries"};
+    return names;
+}
+
+bool EntryReader::Select(size_t index) {
+    if (unzGoToFirstFile(archive_) != UNZ_OK) return false;
+    for (size_t i = 0; i < index; ++i)
+        if (unzGoToNextFile(archive_) != UNZ_OK) return false;
+    return true;
+}
+
+void EntryReader::CopyTo(platform::OutputFile& output, const std::string& outputArg) {
+    unz_file_info info{};
+    std::string name(0xFFFF + 1, '\0');
+    if (unzGetCurrentFileInfo(archive_, &info, name.data(), uint32_t(name.size()), nullptr, 0, nullptr, 0) !=
+        UNZ_OK)
+        throw InputError{"the container's directory cannot be read"};
+    name.resize(info.size_filename);
+    const std::string shown = "entry '" + name + "'";
+    const int opened = unzOpenCurrentFile(archive_);
+    if (opened != UNZ_OK)
+        throw InputError{shown + " cannot be opened (record layer error " + std::to_string(opened) + ")"};
+    std::string buffer(kBlock, '\0');
+    uint64_t delivered = 0;
+    for (;;) {
+        const int got = unzReadCurrentFile(archive_, buffer.data(), kBlock);
+        if (got < 0) {
+            unzCloseCurrentFile(archive_);
+            throw InputError{shown + " is damaged (record layer error " + std::to_string(got) + ")"};
+        }
+        if (got == 0) break;
+        delivered += uint64_t(got);
+        if (!output.Write(buffer.data(), size_t(got))) {
+            unzCloseCurrentFile(archive_);
+            throw WriteError(output, outputArg);
+        }
+    }
+    // A stream that ends early must not pass for the whole entry, and bytes
+    // that do not match the recorded CRC are not the entry's bytes.
+    if (delivered != info.uncompressed_size) {
+        unzCloseCurrentFile(archive_);
+        throw InputError{shown + " is damaged: " + std::to_string(delivered) + " of " +
+                         std::to_string(info.uncompressed_size) + " bytes"};
+    }
+    if (unzCloseCurrentFile(archive_) == UNZ_CRCERROR) throw InputError{shown + " fails its CRC check"};
+}
+
+size_t FindEntry(const std::vector<std::string>& names, const std::string& name) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return i;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (EqualIgnoringAsciiCase(names[i], name)) return i;
+    return names.size();
+}
+
+}  // namespace qcli

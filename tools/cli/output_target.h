@@ -1,0 +1,23 @@
+#pragma once
+// The tool's outputs: a path named on the command line, or standard output
+// for "-", opened through the platform's output layer.
+
+#include "platform/output_file.h"
+#include "tools/cli/text.h"
+
+#include <string>
+
+namespace qcli {
+
+// Opens the output a command-line argument names ("-": standard output, put
+// into binary mode). Throws InputError "cannot write 'ARG': REASON" when it
+// cannot be opened.
+platform::OutputFile OpenOutputArg(const std::string& arg);
+
+// Commits output; throws InputError "cannot write 'ARG': REASON" on failure.
+void CommitOutput(platform::OutputFile& output, const std::string& arg);
+
+// The InputError for a failed write to the output arg names.
+InputError WriteError(const platform::OutputFile& output, const std::string& arg);
+
+}  // namespace qcli

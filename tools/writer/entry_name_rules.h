@@ -1,0 +1,16 @@
+#pragma once
+// Which entry names can be written into a container and taken out of it onto
+// a disk safely: generic unzip tools write an entry at its name below their
+// folder, so a name must not lead anywhere else or hide what it is.
+
+#include <string>
+#include <string_view>
+
+namespace qwriter {
+
+// Why name is unsafe as an entry name, or empty when it is safe. Unsafe: an
+// empty name or path component, an absolute name ('/' first), a drive letter
+// ("c:"), a backslash, a ".." component, and NUL or other control characters.
+std::string UnsafeEntryNameReason(std::string_view name);
+
+}  // namespace qwriter

@@ -1,0 +1,44 @@
+#pragma once
+// Writes "header.xml" into a container piece by piece, enciphering it in the
+// 4096-byte chunks the reader deciphers, so a document of any size streams
+// through a fixed buffer.
+
+#include "archive/compression_level.h"
+#include "archive/zip_archive.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qwriter {
+
+class HeaderEntryWriter {
+public:
+    // Starts the entry "header.xml" in archive (open for writing), deflated at
+    // level (stored at 0), enciphered with key when one is given. Throws
+    // MZipArchiveError::MFileNotCreated when the container refuses it.
+    HeaderEntryWriter(MZipArchive& archive, ESAXCompressionLevel level, std::optional<uint32_t> key);
+    HeaderEntryWriter(const HeaderEntryWriter&) = delete;
+    HeaderEntryWriter& operator=(const HeaderEntryWriter&) = delete;
+
+    // Adds the next bytes of the document. Throws MZipArchiveError::MInflate
+    // from the container.
+    void Write(std::string_view bytes);
+    // Writes what is held back and finishes the entry; false when the
+    // container reported an error.
+    bool Finish();
+    // Bytes taken so far.
+    uint64_t size() const { return size_; }
+
+private:
+    void Flush();
+
+    MZipArchive& archive_;
+    MZipFile file_;
+    std::optional<uint32_t> key_;
+    std::string pending_;  // fewer than kPiece bytes, not yet written
+    uint64_t size_ = 0;
+};
+
+}  // namespace qwriter
