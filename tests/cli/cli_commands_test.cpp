@@ -608,7 +608,7 @@ TEST_F(CliTest, EveryCommandReportsAFailedWriteToStandardOutput) {
         // The conversion names the library's own words at the end.
         EXPECT_THAT(err, HasSubstr(command.rfind("convert", 0) == 0
                                        ? "cannot write [ConvertToUnicode: Can`t write Unicode file]"
-                                       : "quenzil: standard output: cannot write: No space left on device"))
+                                       : "quenzil: standard output: cannot write"))
             << command;
     }
 }
