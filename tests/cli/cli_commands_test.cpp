@@ -604,9 +604,10 @@ TEST_F(CliTest, EveryCommandReportsAFailedWriteToStandardOutput) {
     for (const std::string& command : commands) {
         const auto [status, err] = Shell(dir.path().string(), std::string("'") + QUENZIL_CLI_PATH + "' " + command + " >/dev/full");
         EXPECT_EQ(status, 1) << command;
-        // The conversion reports in its own words.
-        EXPECT_THAT(err, HasSubstr(command.rfind("convert", 0) == 0 ? "Can`t write Unicode file: -"
-                                                                    : "quenzil: cannot write standard output"))
+        // The conversion names the library's own words at the end.
+        EXPECT_THAT(err, HasSubstr(command.rfind("convert", 0) == 0
+                                       ? "cannot write [ConvertToUnicode: Can`t write Unicode file]"
+                                       : "quenzil: standard output: cannot write"))
             << command;
     }
 }

@@ -1,6 +1,7 @@
 // Event sequences that MXMLExpat delivers for small documents.
 
 #include "tests/xml/event_recorder.h"
+#include "xml/parser_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,20 @@ TEST(XmlEvents, EmptyStringNeedsNoParser) {
 TEST(XmlEvents, BaseClassParses) {
     MXMLExpat plain;
     EXPECT_TRUE(plain.ParseString(u"<a><b><c/></b></a>"));
+}
+
+// A text is handed to Expat piece by piece, as a file is: a well-formed
+// document longer than what one parser may hold still parses.
+TEST(XmlEvents, StringLongerThanTheParserBudgetParses) {
+    const std::u16string child = u"<c>" + std::u16string(std::size_t{1} << 20, u'x') + u"</c>";
+    const std::size_t copies = xml::kMaxParserMemory / (child.size() * sizeof(char16_t)) + 8;
+    std::u16string doc;
+    doc.reserve(copies * child.size() + 8);
+    doc += u"<r>";
+    for (std::size_t i = 0; i < copies; ++i) doc += child;
+    doc += u"</r>";
+    MXMLExpat plain;
+    EXPECT_TRUE(plain.ParseString(doc));
 }
 
 TEST(XmlEvents, GetParentTagOutsideTheStackIsEmpty) {

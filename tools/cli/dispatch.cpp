@@ -91,7 +91,7 @@ int CheckStandardOutput(int status) {
     if (flushed && !std::ferror(stdout)) return status;
     const int error = errno;
     std::clearerr(stdout);
-    std::fprintf(stderr, "quenzil: cannot write standard output%s%s\n", error != 0 ? ": " : "",
+    std::fprintf(stderr, "quenzil: standard output: cannot write%s%s\n", error != 0 ? ": " : "",
                  error != 0 ? std::strerror(error) : "");
     return status == kExitOk ? kExitBadInput : status;
 }
