@@ -13,6 +13,7 @@
 #include "crypt/decryptor.h"
 #include "crypt/decryptor_factory.h"
 #include "platform/code_page.h"
+#include "reader/header_stream.h"
 #include "reader/sax_reader.h"
 #include "tools/writer/project_writer.h"
 
@@ -62,18 +63,18 @@ int Baseline(const std::u16string& path) {
     MZipArchive descriptor;
     descriptor.Open(path);
     const auto decryptor = LoadDecryptor(descriptor);
-    MZipFile entry = archive.OpenFile("header.xml");
+    quenzil::MHeaderStream header;
+    header.Open(archive, *decryptor);
     XML_Parser parser = XML_ParserCreate(nullptr);
-    char buffer[4096];
-    int got = 0;
+    char buffer[quenzil::kHeaderChunkSize];
+    uint32_t got = 0;
     do {
-        got = archive.ReadFile(entry, buffer, sizeof buffer);
-        decryptor->Decrypt(buffer, static_cast<uint32_t>(got));
-        if (XML_Parse(parser, buffer, got, got < 4096) == XML_STATUS_ERROR) {
+        got = header.ReadChunk(buffer);
+        if (XML_Parse(parser, buffer, static_cast<int>(got), got < quenzil::kHeaderChunkSize) == XML_STATUS_ERROR) {
             XML_ParserFree(parser);
             return 1;
         }
-    } while (got == 4096);
+    } while (got == quenzil::kHeaderChunkSize);
     XML_ParserFree(parser);
     return 0;
 }
