@@ -73,6 +73,8 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
     _blobStore = std::make_unique<MSAXBlobArchive>(path);
 
     MZipArchive headerArchive(false);
+    // _StopParsing closes the stream's entry through the header archive, so
+    // the stream has nothing left to close when it goes.
     quenzil::MHeaderStream header;
     MZipFile& headerEntry = header.Entry();
     if (!headerArchive.Open(path)) {
