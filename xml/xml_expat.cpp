@@ -1,9 +1,9 @@
-#include "xml/xml_expat.h"
+#include "quenzil/xml/xml_expat.h"
 
-#include "errors/sax_error.h"
-#include "platform/file_io.h"
-#include "xml/number_text.h"
-#include "xml/parser_memory.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/platform/file_io.h"
+#include "quenzil/xml/number_text.h"
+#include "quenzil/xml/parser_memory.h"
 
 #include <algorithm>
 #include <new>

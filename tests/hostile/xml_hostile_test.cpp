@@ -4,7 +4,7 @@
 // MXMLExpat::kMaxDepth.
 
 #include "tests/hostile/hostile_fixture.h"
-#include "xml/xml_expat.h"
+#include "quenzil/xml/xml_expat.h"
 
 #include <gtest/gtest.h>
 

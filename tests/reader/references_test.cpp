@@ -2,7 +2,7 @@
 
 #include "tests/reader/reader_fixture.h"
 
-#include "errors/sax_error.h"
+#include "quenzil/errors/sax_error.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

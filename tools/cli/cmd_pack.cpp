@@ -1,6 +1,6 @@
 // quenzil pack: writes a project file from a header document and blob files.
-#include "archive/blob_value.h"
-#include "platform/file_problem.h"
+#include "quenzil/archive/blob_value.h"
+#include "quenzil/platform/file_problem.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/header_check.h"

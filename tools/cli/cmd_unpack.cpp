@@ -1,5 +1,5 @@
 // quenzil unpack: every entry of a project file written below a folder.
-#include "reader/header_extraction.h"
+#include "quenzil/reader/header_extraction.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/entry_copy.h"
 #include "tools/cli/error_report.h"
