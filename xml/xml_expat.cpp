@@ -30,6 +30,15 @@ const std::u16string& NoTag() {
     return empty;
 }
 
+// Expat's messages are ASCII, in its XML_LChar: char, or wchar_t in a build
+// whose XML_Char is wchar_t.
+template <class Char>
+std::string AsciiText(const Char* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) out += static_cast<char>(*text);
+    return out;
+}
+
 }  // namespace
 
 MXMLExpat::MXMLExpat() = default;
@@ -121,7 +130,7 @@ void MXMLExpat::_FinishParseCall(XML_Status status) {
         std::rethrow_exception(error);
     }
     if (status == XML_STATUS_ERROR) {
-        _RecordParseFailure(XML_ErrorString(XML_GetErrorCode(_parser)));
+        _RecordParseFailure(AsciiText(XML_ErrorString(XML_GetErrorCode(_parser))).c_str());
         throw MSAXError::MParse();
     }
 }
