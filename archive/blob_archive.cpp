@@ -1,4 +1,4 @@
-#include "archive/blob_archive.h"
+#include "quenzil/archive/blob_archive.h"
 
 MSAXBlobArchive::MSAXBlobArchive(const std::u16string& path) : path(path) {}
 

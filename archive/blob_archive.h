@@ -3,9 +3,9 @@
 // for blob data only, and the one blob entry open at a time. Requests for the
 // same entry at increasing offsets are served from one pass over the entry.
 
-#include "archive/blob_file_info.h"
-#include "archive/blob_read.h"
-#include "archive/zip_archive.h"
+#include "quenzil/archive/blob_file_info.h"
+#include "quenzil/archive/blob_read.h"
+#include "quenzil/archive/zip_archive.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "archive/blob_file_info.h"
+#include "quenzil/archive/blob_file_info.h"
 
-#include "errors/zip_archive_error.h"
-#include "platform/code_page.h"
+#include "quenzil/errors/zip_archive_error.h"
+#include "quenzil/platform/code_page.h"
 
 #include <cstring>
 #include <limits>

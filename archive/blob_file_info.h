@@ -4,9 +4,9 @@
 // through it window by window, writing collects blob values in it and passes
 // full buffers to the entry. Positions and sizes count uncompressed bytes.
 
-#include "archive/compression_level.h"
-#include "archive/zip_archive.h"
-#include "platform/api.h"
+#include "quenzil/archive/compression_level.h"
+#include "quenzil/archive/zip_archive.h"
+#include "quenzil/platform/api.h"
 
 #include <cstdint>
 #include <memory>

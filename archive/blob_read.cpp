@@ -1,4 +1,4 @@
-#include "archive/blob_read.h"
+#include "quenzil/archive/blob_read.h"
 
 ISAXBlobRead::~ISAXBlobRead() = default;
 

@@ -2,7 +2,7 @@
 // How a tag handler receives a blob value: an ISAXBlobRead object whose
 // context points at the blob store's entry, positioned on the value's bytes.
 
-#include "platform/api.h"
+#include "quenzil/platform/api.h"
 
 #include <cstdint>
 #include <memory>

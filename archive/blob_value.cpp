@@ -1,4 +1,4 @@
-#include "archive/blob_value.h"
+#include "quenzil/archive/blob_value.h"
 
 #include <limits>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "archive/zip_archive.h"
+#include "quenzil/archive/zip_archive.h"
 
-#include "archive/zip_name_index.h"
-#include "archive/zip_output_functions.h"
-#include "archive/zip_records.h"
-#include "errors/zip_archive_error.h"
-#include "platform/code_page.h"
+#include "quenzil/archive/zip_name_index.h"
+#include "quenzil/archive/zip_output_functions.h"
+#include "quenzil/archive/zip_records.h"
+#include "quenzil/errors/zip_archive_error.h"
+#include "quenzil/platform/code_page.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 // (ASCII case-insensitive), reads and writes entry data in chunks, and turns
 // the record layer's result codes into MZipArchiveError exceptions.
 
-#include "archive/compression_level.h"
-#include "platform/api.h"
+#include "quenzil/archive/compression_level.h"
+#include "quenzil/platform/api.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 // the polynomial with its Barrett quotient). Bytes that do not fill a 16-byte
 // block, and buffers too short to fold, go through zlib.
 
-#include "archive/zip_crc32.h"
+#include "quenzil/archive/zip_crc32.h"
 
 #include <zlib.h>
 

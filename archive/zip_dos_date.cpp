@@ -1,4 +1,4 @@
-#include "archive/zip_dos_date.h"
+#include "quenzil/archive/zip_dos_date.h"
 
 namespace zipformat {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The DOS time and date of a new entry.
 
-#include "archive/zip_records.h"
+#include "quenzil/archive/zip_records.h"
 
 #include <cstdint>
 

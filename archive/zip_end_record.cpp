@@ -1,4 +1,4 @@
-#include "archive/zip_end_record.h"
+#include "quenzil/archive/zip_end_record.h"
 
 #include <algorithm>
 

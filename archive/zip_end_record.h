@@ -1,7 +1,7 @@
 #pragma once
 // Search for the end-of-central-directory record.
 
-#include "archive/zip_stream.h"
+#include "quenzil/archive/zip_stream.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // platform layer. Positions are longs, 64-bit on the LP64 systems we build for;
 // an offset that does not fit is refused.
 
-#include "archive/zip_records.h"
+#include "quenzil/archive/zip_records.h"
 
-#include "platform/file_io.h"
+#include "quenzil/platform/file_io.h"
 
 #include <climits>
 #include <cstdio>

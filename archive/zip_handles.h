@@ -2,8 +2,8 @@
 // The state behind the record layer's opaque handles, shared by the files that
 // implement reading and writing.
 
-#include "archive/zip_records.h"
-#include "archive/zip_stream.h"
+#include "quenzil/archive/zip_records.h"
+#include "quenzil/archive/zip_stream.h"
 
 #include <zlib.h>
 

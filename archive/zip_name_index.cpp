@@ -1,4 +1,4 @@
-#include "archive/zip_name_index.h"
+#include "quenzil/archive/zip_name_index.h"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,7 @@
 // with the ASCII letters folded, as the container compares them, and compared
 // over their whole recorded length.
 
-#include "archive/zip_records.h"
+#include "quenzil/archive/zip_records.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "archive/zip_open_problem.h"
+#include "quenzil/archive/zip_open_problem.h"
 
-#include "archive/zip_byte_cursor.h"
-#include "archive/zip_end_record.h"
-#include "archive/zip_stream.h"
+#include "quenzil/archive/zip_byte_cursor.h"
+#include "quenzil/archive/zip_end_record.h"
+#include "quenzil/archive/zip_stream.h"
 
 namespace zipformat {
 namespace {

@@ -1,6 +1,6 @@
-#include "archive/zip_output_functions.h"
+#include "quenzil/archive/zip_output_functions.h"
 
-#include "platform/output_file.h"
+#include "quenzil/platform/output_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // platform's output layer, so a container can be written to a temporary file
 // that replaces its target only when finished (platform/output_file.h).
 
-#include "archive/zip_records.h"
+#include "quenzil/archive/zip_records.h"
 
 namespace platform {
 class OutputFile;

@@ -1,9 +1,9 @@
 // Reading handle: opening an archive, walking its central directory, entry
 // information and name comparison.
 
-#include "archive/zip_byte_cursor.h"
-#include "archive/zip_end_record.h"
-#include "archive/zip_handles.h"
+#include "quenzil/archive/zip_byte_cursor.h"
+#include "quenzil/archive/zip_end_record.h"
+#include "quenzil/archive/zip_handles.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Reading handle: opening, reading and closing the current entry.
 
-#include "archive/zip_byte_cursor.h"
-#include "archive/zip_crc32.h"
-#include "archive/zip_handles.h"
-#include "archive/zip_stats.h"
+#include "quenzil/archive/zip_byte_cursor.h"
+#include "quenzil/archive/zip_crc32.h"
+#include "quenzil/archive/zip_handles.h"
+#include "quenzil/archive/zip_stats.h"
 
 #include <algorithm>
 #include <cstring>

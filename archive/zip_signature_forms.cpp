@@ -1,6 +1,6 @@
 // Reading handle: which signature form each record of the current entry uses.
 
-#include "archive/zip_handles.h"
+#include "quenzil/archive/zip_handles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "archive/zip_stats.h"
+#include "quenzil/archive/zip_stats.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "archive/zip_stream.h"
+#include "quenzil/archive/zip_stream.h"
 
 #include <algorithm>
 #include <limits>

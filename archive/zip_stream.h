@@ -2,7 +2,7 @@
 // One open file of the record layer, reached through its file-function table.
 // Remembers the file position so sequential reads and writes do not seek.
 
-#include "archive/zip_records.h"
+#include "quenzil/archive/zip_records.h"
 
 #include <cstdint>
 

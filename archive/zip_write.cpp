@@ -1,9 +1,9 @@
 // Writing handle: creating an archive, adding entries, writing the directory.
 
-#include "archive/zip_byte_cursor.h"
-#include "archive/zip_crc32.h"
-#include "archive/zip_dos_date.h"
-#include "archive/zip_handles.h"
+#include "quenzil/archive/zip_byte_cursor.h"
+#include "quenzil/archive/zip_crc32.h"
+#include "quenzil/archive/zip_dos_date.h"
+#include "quenzil/archive/zip_handles.h"
 
 #include <algorithm>
 #include <cstring>

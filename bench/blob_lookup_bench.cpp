@@ -8,8 +8,8 @@
 // The project file (20,000 stored entries of 16 bytes, one blob element per
 // entry) is written once into the temporary directory.
 
-#include "archive/blob_file_info.h"
-#include "reader/sax_reader.h"
+#include "quenzil/archive/blob_file_info.h"
+#include "quenzil/reader/sax_reader.h"
 #include "tools/writer/project_writer.h"
 
 #include <benchmark/benchmark.h>

@@ -3,10 +3,10 @@
 // already pays) and against the literal series-based algorithm. Compare the
 // per-chunk times of one run; bytes_per_second is shown for each.
 
-#include "crypt/decipher_key.h"
-#include "crypt/decryptor_factory.h"
-#include "crypt/word_blocks.h"
-#include "crypt/word_cipher.h"
+#include "quenzil/crypt/decipher_key.h"
+#include "quenzil/crypt/decryptor_factory.h"
+#include "quenzil/crypt/word_blocks.h"
+#include "quenzil/crypt/word_cipher.h"
 #include "tests/crypt/reference_cipher.h"
 
 #include <benchmark/benchmark.h>

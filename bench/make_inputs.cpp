@@ -14,7 +14,7 @@
 //   bench_make_inputs text OUT --mib N
 //       Windows-1252 text of exactly N MiB with CR LF lines
 
-#include "platform/code_page.h"
+#include "quenzil/platform/code_page.h"
 #include "tools/writer/blob_entries.h"
 #include "tools/writer/project_writer.h"
 

@@ -9,9 +9,9 @@
 // Expat the deciphered document at the same offsets, so it pays neither the
 // cipher nor anything of the reader.
 
-#include "exports/file_version.h"
-#include "platform/code_page.h"
-#include "reader/sax_reader.h"
+#include "quenzil/exports/file_version.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/reader/sax_reader.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>

@@ -9,12 +9,12 @@
 //   parse_memory baseline <file>               reads, deciphers and parses it
 //                                              with raw Expat and no handlers
 
-#include "archive/zip_archive.h"
-#include "crypt/decryptor.h"
-#include "crypt/decryptor_factory.h"
-#include "platform/code_page.h"
-#include "reader/header_stream.h"
-#include "reader/sax_reader.h"
+#include "quenzil/archive/zip_archive.h"
+#include "quenzil/crypt/decryptor.h"
+#include "quenzil/crypt/decryptor_factory.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/reader/header_stream.h"
+#include "quenzil/reader/sax_reader.h"
 #include "tools/writer/project_writer.h"
 
 #include <expat.h>

@@ -5,8 +5,8 @@
 include(CMakePackageConfigHelpers)
 
 # The headers a consumer of the shared library includes, and every header they
-# include in turn. They include each other as "module/name.h", so the include
-# directory consumers get is include/quenzil.
+# include in turn. They include each other as "quenzil/module/name.h", so the
+# include directory consumers get is include/.
 set(QUENZIL_PUBLIC_HEADERS
     archive/blob_file_info.h
     archive/blob_read.h

@@ -7,11 +7,11 @@
 // with memcpy, so the result is the same for every buffer address (the defined
 // scratch-block route gives that result too).
 
-#include "crypt/decipher_key.h"
+#include "quenzil/crypt/decipher_key.h"
 
-#include "crypt/cipher_constants.h"
-#include "crypt/word_blocks.h"
-#include "crypt/word_reverse.h"
+#include "quenzil/crypt/cipher_constants.h"
+#include "quenzil/crypt/word_blocks.h"
+#include "quenzil/crypt/word_reverse.h"
 
 #include <cstring>
 

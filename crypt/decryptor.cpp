@@ -1,4 +1,4 @@
-#include "crypt/decryptor.h"
+#include "quenzil/crypt/decryptor.h"
 
 namespace qcrypt {
 

@@ -4,9 +4,9 @@
 // the start of its own buffer, so chunks other than the last must have lengths
 // that are multiples of 4 to decipher like the whole stream.
 
-#include "crypt/cipher_constants.h"
-#include "crypt/decipher_key.h"
-#include "crypt/encryption_level.h"
+#include "quenzil/crypt/cipher_constants.h"
+#include "quenzil/crypt/decipher_key.h"
+#include "quenzil/crypt/encryption_level.h"
 
 #include <cstdint>
 

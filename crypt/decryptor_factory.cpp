@@ -1,6 +1,6 @@
-#include "crypt/decryptor_factory.h"
+#include "quenzil/crypt/decryptor_factory.h"
 
-#include "errors/sax_error.h"
+#include "quenzil/errors/sax_error.h"
 
 std::unique_ptr<ISAXDecryptor> CreateDecryptor(ESAXEncryptionLevel level) {
     switch (level) {

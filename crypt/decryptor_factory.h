@@ -2,8 +2,8 @@
 // Building decryptors: by level, or from a project file's encryption
 // descriptor "blob_0000". The caller owns what is returned.
 
-#include "crypt/decryptor.h"
-#include "crypt/encryption_level.h"
+#include "quenzil/crypt/decryptor.h"
+#include "quenzil/crypt/encryption_level.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "archive/zip_archive.h"
-#include "crypt/decryptor_factory.h"
-#include "errors/zip_archive_error.h"
+#include "quenzil/archive/zip_archive.h"
+#include "quenzil/crypt/decryptor_factory.h"
+#include "quenzil/errors/zip_archive_error.h"
 
 #include <algorithm>
 #include <array>

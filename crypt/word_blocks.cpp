@@ -4,10 +4,10 @@
 // SSE4.1, and AVX2) reverse bits by nibble table lookups and a byte shuffle
 // instead of the five-step swap network, and multiply 32-bit lanes directly.
 
-#include "crypt/word_blocks.h"
+#include "quenzil/crypt/word_blocks.h"
 
-#include "crypt/cipher_constants.h"
-#include "crypt/word_reverse.h"
+#include "quenzil/crypt/cipher_constants.h"
+#include "quenzil/crypt/word_reverse.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // Defined-result forms of the cipher's primitives, and the one-shot entry
 // points that prepare the key for a single call.
 
-#include "crypt/word_cipher.h"
+#include "quenzil/crypt/word_cipher.h"
 
-#include "crypt/decipher_key.h"
+#include "quenzil/crypt/decipher_key.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // deciphered by itself (no chaining), so equal aligned groups decipher equally.
 // All functions are stateless and thread-safe.
 
-#include "crypt/cipher_constants.h"
+#include "quenzil/crypt/cipher_constants.h"
 
 #include <cstdint>
 

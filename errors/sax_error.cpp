@@ -1,4 +1,4 @@
-#include "errors/sax_error.h"
+#include "quenzil/errors/sax_error.h"
 
 namespace MSAXError {
 

@@ -3,7 +3,7 @@
 // thrown by value; none derives from std::exception, so a handler for standard
 // exceptions catches none of them. Catch MSAXError::MGeneric to catch them all.
 
-#include "platform/api.h"
+#include "quenzil/platform/api.h"
 
 #include <cstdint>
 #include <string>

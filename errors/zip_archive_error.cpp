@@ -1,4 +1,4 @@
-#include "errors/zip_archive_error.h"
+#include "quenzil/errors/zip_archive_error.h"
 
 namespace MZipArchiveError {
 

@@ -3,7 +3,7 @@
 // concerned, and no code. They share no base with MSAXError; they are exported
 // because some of them reach the callers of the reader unchanged.
 
-#include "platform/api.h"
+#include "quenzil/platform/api.h"
 
 #include <string>
 

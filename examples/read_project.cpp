@@ -24,12 +24,12 @@
 //     <Drawing>0 412 drawing</Drawing>
 //   </kor:ProjectFile>
 
-#include "archive/blob_file_info.h"
-#include "archive/blob_read.h"
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
-#include "exports/error_text.h"
-#include "reader/sax_reader.h"
+#include <quenzil/archive/blob_file_info.h>
+#include <quenzil/archive/blob_read.h>
+#include <quenzil/errors/sax_error.h>
+#include <quenzil/errors/zip_archive_error.h>
+#include <quenzil/exports/error_text.h>
+#include <quenzil/reader/sax_reader.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "exports/build_stamp.h"
+#include "quenzil/exports/build_stamp.h"
 
 namespace quenzil {
 

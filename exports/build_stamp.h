@@ -3,7 +3,7 @@
 // come from one translation unit, so they carry the same date and time. They
 // are constant-initialised, so pointers into them are constant data too.
 
-#include "sibling/kor_identity.h"
+#include "quenzil/sibling/kor_identity.h"
 
 namespace quenzil {
 

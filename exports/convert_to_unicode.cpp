@@ -1,11 +1,11 @@
-#include "exports/convert_to_unicode.h"
+#include "quenzil/exports/convert_to_unicode.h"
 
-#include "exports/convert_to_unicode_into.h"
-#include "exports/text_mode_converter.h"
-#include "platform/code_page.h"
-#include "platform/diagnostics.h"
-#include "platform/output_file.h"
-#include "platform/raw_file.h"
+#include "quenzil/exports/convert_to_unicode_into.h"
+#include "quenzil/exports/text_mode_converter.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/platform/diagnostics.h"
+#include "quenzil/platform/output_file.h"
+#include "quenzil/platform/raw_file.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 // The installer's entry point that turns an ANSI text file into a UTF-16
 // little-endian text file.
 
-#include "platform/api.h"
+#include "quenzil/platform/api.h"
 
 #include <cstddef>
 

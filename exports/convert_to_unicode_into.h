@@ -2,7 +2,7 @@
 // The conversion of ConvertToUnicode into any output of the platform's output
 // layer, for the tool's writing to standard output. Not exported.
 
-#include "platform/output_file.h"
+#include "quenzil/platform/output_file.h"
 
 #include <functional>
 

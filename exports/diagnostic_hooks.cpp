@@ -1,7 +1,7 @@
-#include "exports/diagnostic_hooks.h"
+#include "quenzil/exports/diagnostic_hooks.h"
 
-#include "platform/code_page.h"
-#include "platform/diagnostics.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/platform/diagnostics.h"
 
 namespace quenzil {
 

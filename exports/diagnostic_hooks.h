@@ -4,7 +4,7 @@
 // also while other threads parse or convert; a call already under way
 // finishes with the hook it started with.
 
-#include "platform/api.h"
+#include "quenzil/platform/api.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "exports/error_text.h"
+#include "quenzil/exports/error_text.h"
 
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
-#include "platform/code_page.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
+#include "quenzil/platform/code_page.h"
 
 #include <new>
 

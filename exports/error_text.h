@@ -3,7 +3,7 @@
 // them needs no UTF-16 conversion of its own. Call inside a catch block with
 // std::current_exception(), or with any stored std::exception_ptr.
 
-#include "platform/api.h"
+#include "quenzil/platform/api.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,9 +1,9 @@
-#include "exports/file_version.h"
+#include "quenzil/exports/file_version.h"
 
-#include "errors/sax_error.h"
-#include "exports/version_extractor.h"
-#include "platform/code_page.h"
-#include "reader/sax_reader.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/exports/version_extractor.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/reader/sax_reader.h"
 
 #include <string>
 

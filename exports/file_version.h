@@ -1,7 +1,7 @@
 #pragma once
 // The installer's entry point that reads the version a project file carries.
 
-#include "platform/api.h"
+#include "quenzil/platform/api.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "exports/kor_library_version.h"
+#include "quenzil/exports/kor_library_version.h"
 
-#include "exports/build_stamp.h"
-#include "exports/version_registry.h"
+#include "quenzil/exports/build_stamp.h"
+#include "quenzil/exports/version_registry.h"
 
 KorLibraryVersion::KorLibraryVersion(const char16_t* name, const char16_t* info,
                                      const char16_t* part1, const char16_t* part2,

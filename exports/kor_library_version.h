@@ -2,7 +2,7 @@
 // A library's version record, entered in the module's version registry for
 // as long as it exists.
 
-#include "platform/api.h"
+#include "quenzil/platform/api.h"
 
 class QZ_API KorLibraryVersion {
 public:

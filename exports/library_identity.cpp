@@ -1,7 +1,7 @@
-#include "exports/library_identity.h"
+#include "quenzil/exports/library_identity.h"
 
-#include "exports/build_stamp.h"
-#include "sibling/korsax_info.h"
+#include "quenzil/exports/build_stamp.h"
+#include "quenzil/sibling/korsax_info.h"
 
 namespace Quenzil_02_00_00_00 {
 

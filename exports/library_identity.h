@@ -2,8 +2,8 @@
 // This library's exported identity: its identity string and version record,
 // and the accessor for the identity string of the sibling reader module.
 
-#include "exports/kor_library_version.h"
-#include "platform/api.h"
+#include "quenzil/exports/kor_library_version.h"
+#include "quenzil/platform/api.h"
 
 namespace Quenzil_02_00_00_00 {
 

@@ -1,4 +1,4 @@
-#include "exports/text_mode_converter.h"
+#include "quenzil/exports/text_mode_converter.h"
 
 #include <cstring>
 

@@ -16,7 +16,7 @@
 //
 // The output is the same however the input is cut into blocks.
 
-#include "platform/code_page.h"
+#include "quenzil/platform/code_page.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "exports/version_extractor.h"
+#include "quenzil/exports/version_extractor.h"
 
-#include "reader/sax_reader.h"
+#include "quenzil/reader/sax_reader.h"
 
 bool ILBVersionExtractor::HandleTag(const std::u16string& name, MSAXReader* reader) {
     struct Field {

@@ -2,7 +2,7 @@
 // The root handler of FileVersion: picks the four numbers of a "Version"
 // element out of a project file's document.
 
-#include "reader/sax_persist.h"
+#include "quenzil/reader/sax_persist.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "exports/version_registry.h"
+#include "quenzil/exports/version_registry.h"
 
 #include <algorithm>
 

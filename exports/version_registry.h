@@ -2,7 +2,7 @@
 // The module's list of version records. Records are registered and removed
 // only while the module is loaded and unloaded, so the list has no lock.
 
-#include "exports/kor_library_version.h"
+#include "quenzil/exports/kor_library_version.h"
 
 #include <vector>
 

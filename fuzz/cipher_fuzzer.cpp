@@ -5,9 +5,9 @@
 // Input: key (4 bytes), address offset (1), descriptor length (1), then the
 // buffer.
 
-#include "crypt/decryptor.h"
-#include "crypt/decryptor_factory.h"
-#include "crypt/word_cipher.h"
+#include "quenzil/crypt/decryptor.h"
+#include "quenzil/crypt/decryptor_factory.h"
+#include "quenzil/crypt/word_cipher.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/crypt/reference_cipher.h"
 

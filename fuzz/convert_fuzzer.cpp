@@ -8,11 +8,11 @@
 // Input: mode (1 byte: bit 0 picks the code page of the file conversion),
 // block-size seed (1 byte), then the text.
 
-#include "exports/convert_to_unicode.h"
-#include "exports/text_mode_converter.h"
+#include "quenzil/exports/convert_to_unicode.h"
+#include "quenzil/exports/text_mode_converter.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/code_page.h"
-#include "platform/diagnostics.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/platform/diagnostics.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -14,12 +14,12 @@
 // h pushes a helper, b reads a blob value (twice for a second 'b'), r
 // registers for reference resolution, s stops the parse.
 
-#include "archive/blob_file_info.h"
-#include "archive/blob_read.h"
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
+#include "quenzil/archive/blob_file_info.h"
+#include "quenzil/archive/blob_read.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
 #include "fuzz/fuzz_support.h"
-#include "reader/sax_reader.h"
+#include "quenzil/reader/sax_reader.h"
 #include "tools/writer/project_writer.h"
 
 #include <cstdio>

@@ -8,9 +8,9 @@
 // Input: mode (1 byte: bit 0 file or string, the rest seeds the handler's
 // choices), then the document (for strings, UTF-16LE).
 
-#include "errors/sax_error.h"
+#include "quenzil/errors/sax_error.h"
 #include "fuzz/fuzz_support.h"
-#include "xml/xml_expat.h"
+#include "quenzil/xml/xml_expat.h"
 
 #include <limits>
 #include <sstream>

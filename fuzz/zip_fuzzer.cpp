@@ -7,10 +7,10 @@
 //
 // Input: the file itself, so that seeds are plain project files.
 
-#include "archive/blob_file_info.h"
-#include "archive/zip_archive.h"
-#include "archive/zip_records.h"
-#include "errors/zip_archive_error.h"
+#include "quenzil/archive/blob_file_info.h"
+#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip_records.h"
+#include "quenzil/errors/zip_archive_error.h"
 #include "fuzz/fuzz_support.h"
 
 #include <algorithm>

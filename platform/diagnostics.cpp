@@ -1,4 +1,4 @@
-#include "platform/diagnostics.h"
+#include "quenzil/platform/diagnostics.h"
 
 #include <cstdio>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <utility>
 
 #if defined(_WIN32)
-#include "platform/win32/default_sinks.h"
+#include "quenzil/platform/win32/default_sinks.h"
 #endif
 
 namespace platform {

@@ -2,7 +2,7 @@
 // Files by UTF-16 path: a read-only handle with read sharing (for streaming an
 // XML file), deletion, and stdio streams for the zip record layer.
 
-#include "platform/file_handle.h"
+#include "quenzil/platform/file_handle.h"
 
 #include <cstdint>
 #include <cstdio>

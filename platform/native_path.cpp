@@ -1,6 +1,6 @@
-#include "platform/native_path.h"
+#include "quenzil/platform/native_path.h"
 
-#include "platform/code_page.h"
+#include "quenzil/platform/code_page.h"
 
 namespace platform {
 

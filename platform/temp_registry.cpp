@@ -1,4 +1,4 @@
-#include "platform/temp_registry.h"
+#include "quenzil/platform/temp_registry.h"
 
 #include <atomic>
 #include <cstring>

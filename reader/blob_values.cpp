@@ -1,9 +1,9 @@
 // Blob values: element text "offset size name" naming bytes of another entry.
-#include "reader/sax_reader.h"
+#include "quenzil/reader/sax_reader.h"
 
-#include "archive/blob_archive.h"
-#include "archive/blob_value.h"
-#include "platform/code_page.h"
+#include "quenzil/archive/blob_archive.h"
+#include "quenzil/archive/blob_value.h"
+#include "quenzil/platform/code_page.h"
 
 bool MSAXReader::ReadValue(ISAXBlobRead*& blob) {
     MSAXBlobValue value;

@@ -1,11 +1,11 @@
 // Writing the deciphered document of a project file to a file, without parsing.
-#include "reader/header_extraction.h"
+#include "quenzil/reader/header_extraction.h"
 
-#include "crypt/decryptor.h"
-#include "crypt/decryptor_factory.h"
-#include "errors/sax_error.h"
-#include "reader/header_stream.h"
-#include "reader/sax_reader.h"
+#include "quenzil/crypt/decryptor.h"
+#include "quenzil/crypt/decryptor_factory.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/reader/header_stream.h"
+#include "quenzil/reader/sax_reader.h"
 
 #include <memory>
 #include <vector>

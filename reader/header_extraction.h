@@ -2,7 +2,7 @@
 // Header extraction into any output of the platform's output layer, for
 // ExtractXMLHeader and for the tool's streaming to standard output.
 
-#include "platform/output_file.h"
+#include "quenzil/platform/output_file.h"
 
 #include <functional>
 #include <string>

@@ -1,10 +1,10 @@
 // Opening the document entry and reading it in deciphered chunks.
-#include "reader/header_stream.h"
+#include "quenzil/reader/header_stream.h"
 
-#include "crypt/decryptor.h"
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
-#include "reader/parse_timing.h"
+#include "quenzil/crypt/decryptor.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
+#include "quenzil/reader/parse_timing.h"
 
 #include <algorithm>
 

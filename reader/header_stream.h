@@ -4,7 +4,7 @@
 // decryptor. Every path that reads the document (the parse, extraction, the
 // tool) goes through here, so the entry name and the chunk size live once.
 
-#include "archive/zip_archive.h"
+#include "quenzil/archive/zip_archive.h"
 
 #include <cstdint>
 

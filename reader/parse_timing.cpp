@@ -1,6 +1,6 @@
-#include "reader/parse_timing.h"
+#include "quenzil/reader/parse_timing.h"
 
-#include "platform/perf_counter.h"
+#include "quenzil/platform/perf_counter.h"
 
 #include <charconv>
 #include <system_error>

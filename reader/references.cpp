@@ -1,7 +1,7 @@
 // Object references resolved after the document, and the helpers the reader owns.
-#include "reader/sax_reader.h"
+#include "quenzil/reader/sax_reader.h"
 
-#include "errors/sax_error.h"
+#include "quenzil/errors/sax_error.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "reader/sax_id_map.h"
+#include "quenzil/reader/sax_id_map.h"
 
 #include <new>
 

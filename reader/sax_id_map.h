@@ -6,7 +6,7 @@
 // entries in registration order plus a table of 32-bit slots that index them.
 // Either way an id costs a few bytes and no allocation of its own.
 
-#include "platform/api.h"
+#include "quenzil/platform/api.h"
 
 #include <cstddef>
 #include <cstdint>

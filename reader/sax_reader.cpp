@@ -1,16 +1,16 @@
 // Construction, the Parse pipeline and the release of its resources.
-#include "reader/sax_reader.h"
+#include "quenzil/reader/sax_reader.h"
 
-#include "archive/blob_archive.h"
-#include "crypt/decryptor.h"
-#include "crypt/decryptor_factory.h"
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
-#include "platform/diagnostics.h"
-#include "platform/file_io.h"
-#include "platform/temp_directory.h"
-#include "reader/header_stream.h"
-#include "reader/parse_timing.h"
+#include "quenzil/archive/blob_archive.h"
+#include "quenzil/crypt/decryptor.h"
+#include "quenzil/crypt/decryptor_factory.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
+#include "quenzil/platform/diagnostics.h"
+#include "quenzil/platform/file_io.h"
+#include "quenzil/platform/temp_directory.h"
+#include "quenzil/reader/header_stream.h"
+#include "quenzil/reader/parse_timing.h"
 
 #include <stdexcept>
 #include <vector>

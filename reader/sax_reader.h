@@ -7,13 +7,13 @@
 // registered objects resolve their references. Every failure is thrown as an
 // MSAXError (or a container error that the reader passes on unchanged).
 
-#include "archive/blob_read.h"
-#include "archive/zip_archive.h"
-#include "crypt/encryption_level.h"
-#include "platform/api.h"
-#include "reader/sax_id_map.h"
-#include "reader/sax_persist.h"
-#include "xml/xml_expat.h"
+#include "quenzil/archive/blob_read.h"
+#include "quenzil/archive/zip_archive.h"
+#include "quenzil/crypt/encryption_level.h"
+#include "quenzil/platform/api.h"
+#include "quenzil/reader/sax_id_map.h"
+#include "quenzil/reader/sax_persist.h"
+#include "quenzil/xml/xml_expat.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,11 +1,11 @@
 // Tag dispatch: every element the event layer delivers goes to the handler
 // that is current for its parent; the handler stack grows by one entry per
 // handled element and shrinks at its end tag.
-#include "reader/sax_reader.h"
+#include "quenzil/reader/sax_reader.h"
 
-#include "archive/blob_archive.h"
-#include "errors/sax_error.h"
-#include "xml/number_text.h"
+#include "quenzil/archive/blob_archive.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/xml/number_text.h"
 
 namespace {
 

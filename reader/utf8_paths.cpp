@@ -1,8 +1,8 @@
 // Parse and ExtractXMLHeader for programs that hold their paths as UTF-8 or
 // as filesystem paths: the paths are turned into UTF-16 and passed on.
-#include "reader/sax_reader.h"
+#include "quenzil/reader/sax_reader.h"
 
-#include "platform/code_page.h"
+#include "quenzil/platform/code_page.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 // Stand-in for the sibling reader module: it exports nothing but its identity
 // string, which the product library reads through __GetKorLibraryInfo.
-#include "sibling/korsax_info.h"
+#include "quenzil/sibling/korsax_info.h"
 
-#include "sibling/kor_identity.h"
+#include "quenzil/sibling/kor_identity.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "xml/number_text.h"
+#include "quenzil/xml/number_text.h"
 
 namespace xml {
 namespace {

@@ -1,4 +1,4 @@
-#include "xml/parser_memory.h"
+#include "quenzil/xml/parser_memory.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "xml/xml_expat.h"
+#include "quenzil/xml/xml_expat.h"
 
-#include "errors/sax_error.h"
-#include "platform/file_io.h"
-#include "xml/number_text.h"
-#include "xml/parser_memory.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/platform/file_io.h"
+#include "quenzil/xml/number_text.h"
+#include "quenzil/xml/parser_memory.h"
 
 #include <algorithm>
 #include <new>
@@ -28,6 +28,15 @@ const char16_t* AsUtf16(const XML_Char* s) {
 const std::u16string& NoTag() {
     static const std::u16string empty;
     return empty;
+}
+
+// Expat's messages are ASCII, in its XML_LChar: char, or wchar_t in a build
+// whose XML_Char is wchar_t.
+template <class Char>
+std::string AsciiText(const Char* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) out += static_cast<char>(*text);
+    return out;
 }
 
 }  // namespace
@@ -121,7 +130,7 @@ void MXMLExpat::_FinishParseCall(XML_Status status) {
         std::rethrow_exception(error);
     }
     if (status == XML_STATUS_ERROR) {
-        _RecordParseFailure(XML_ErrorString(XML_GetErrorCode(_parser)));
+        _RecordParseFailure(AsciiText(XML_ErrorString(XML_GetErrorCode(_parser))).c_str());
         throw MSAXError::MParse();
     }
 }

@@ -10,9 +10,9 @@
 // later callback, and _ParseBuffer rethrows the exception once XML_Parse has
 // returned.
 
-#include "platform/api.h"
-#include "platform/file_handle.h"
-#include "xml/tag_stack.h"
+#include "quenzil/platform/api.h"
+#include "quenzil/platform/file_handle.h"
+#include "quenzil/xml/tag_stack.h"
 
 #include <expat.h>
 

@@ -1,6 +1,6 @@
-#include "platform/file_io.h"
+#include "quenzil/platform/file_io.h"
 
-#include "platform/native_path.h"
+#include "quenzil/platform/native_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

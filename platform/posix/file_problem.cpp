@@ -1,6 +1,6 @@
-#include "platform/file_problem.h"
+#include "quenzil/platform/file_problem.h"
 
-#include "platform/native_path.h"
+#include "quenzil/platform/native_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "platform/interrupt_cleanup.h"
+#include "quenzil/platform/interrupt_cleanup.h"
 
-#include "platform/temp_registry.h"
+#include "quenzil/platform/temp_registry.h"
 
 #include <signal.h>
 

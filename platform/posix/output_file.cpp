@@ -1,7 +1,7 @@
-#include "platform/output_file.h"
+#include "quenzil/platform/output_file.h"
 
-#include "platform/native_path.h"
-#include "platform/temp_registry.h"
+#include "quenzil/platform/native_path.h"
+#include "quenzil/platform/temp_registry.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "platform/perf_counter.h"
+#include "quenzil/platform/perf_counter.h"
 
 #include <time.h>
 

@@ -1,7 +1,7 @@
-#include "platform/raw_file.h"
+#include "quenzil/platform/raw_file.h"
 
-#include "platform/code_page.h"
-#include "platform/native_path.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/platform/native_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

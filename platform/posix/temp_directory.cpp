@@ -1,6 +1,6 @@
-#include "platform/temp_directory.h"
+#include "quenzil/platform/temp_directory.h"
 
-#include "platform/code_page.h"
+#include "quenzil/platform/code_page.h"
 
 #include <cstdlib>
 #include <string>

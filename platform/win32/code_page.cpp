@@ -1,6 +1,6 @@
-#include "platform/code_page.h"
+#include "quenzil/platform/code_page.h"
 
-#include "platform/win32/wide_string.h"
+#include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "platform/win32/default_sinks.h"
+#include "quenzil/platform/win32/default_sinks.h"
 
-#include "platform/win32/wide_string.h"
+#include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
 

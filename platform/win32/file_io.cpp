@@ -1,6 +1,6 @@
-#include "platform/file_io.h"
+#include "quenzil/platform/file_io.h"
 
-#include "platform/win32/wide_string.h"
+#include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
 

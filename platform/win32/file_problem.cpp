@@ -1,7 +1,7 @@
-#include "platform/file_problem.h"
+#include "quenzil/platform/file_problem.h"
 
-#include "platform/code_page.h"
-#include "platform/win32/wide_string.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
 

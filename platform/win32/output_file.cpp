@@ -1,7 +1,7 @@
-#include "platform/output_file.h"
+#include "quenzil/platform/output_file.h"
 
-#include "platform/temp_registry.h"
-#include "platform/win32/wide_string.h"
+#include "quenzil/platform/temp_registry.h"
+#include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "platform/raw_file.h"
+#include "quenzil/platform/raw_file.h"
 
-#include "platform/code_page.h"
-#include "platform/win32/wide_string.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
 

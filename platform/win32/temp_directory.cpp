@@ -1,6 +1,6 @@
-#include "platform/temp_directory.h"
+#include "quenzil/platform/temp_directory.h"
 
-#include "platform/win32/wide_string.h"
+#include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // Reading blob entries: windows, refills, skipping, reopening, end of entry.
 
-#include "archive/blob_file_info.h"
-#include "archive/zip_archive.h"
-#include "errors/zip_archive_error.h"
+#include "quenzil/archive/blob_file_info.h"
+#include "quenzil/archive/zip_archive.h"
+#include "quenzil/errors/zip_archive_error.h"
 #include "tests/blob/blob_fixture.h"
 #include "tests/support/temp_dir.h"
 

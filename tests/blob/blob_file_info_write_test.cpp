@@ -1,9 +1,9 @@
 // Writing blob entries: blob offsets and sizes, dumps at the buffer's edge,
 // flushing on destruction or Finish().
 
-#include "archive/blob_file_info.h"
-#include "archive/zip_archive.h"
-#include "errors/zip_archive_error.h"
+#include "quenzil/archive/blob_file_info.h"
+#include "quenzil/archive/zip_archive.h"
+#include "quenzil/errors/zip_archive_error.h"
 #include "tests/blob/blob_fixture.h"
 #include "tests/support/project_files.h"
 #include "tests/support/temp_dir.h"

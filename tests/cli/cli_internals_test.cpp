@@ -1,8 +1,8 @@
 // The tool's own building blocks: error descriptions, argument parsing, the
 // progress line, JSON quoting, the placeholder stream of `pack` and the rule
 // for safe entry names.
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
 #include "tools/cli/args.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/json_writer.h"

@@ -2,9 +2,9 @@
 // pack) against every kind of output and every way a write can end: what is
 // left afterwards must be what the user had, or the whole new content, and
 // never a stray temporary file.
-#include "exports/convert_to_unicode.h"
-#include "platform/diagnostics.h"
-#include "reader/sax_reader.h"
+#include "quenzil/exports/convert_to_unicode.h"
+#include "quenzil/platform/diagnostics.h"
+#include "quenzil/reader/sax_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writer/project_writer.h"
 

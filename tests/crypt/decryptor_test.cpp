@@ -1,9 +1,9 @@
 // Decryptor classes and CreateDecryptor: levels, descriptor acceptance, key
 // handling, and that Decrypt is DecryptBuffer with the right key.
 
-#include "crypt/decryptor_factory.h"
-#include "crypt/word_cipher.h"
-#include "errors/sax_error.h"
+#include "quenzil/crypt/decryptor_factory.h"
+#include "quenzil/crypt/word_cipher.h"
+#include "quenzil/errors/sax_error.h"
 
 #include <gtest/gtest.h>
 

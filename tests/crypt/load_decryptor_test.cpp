@@ -2,11 +2,11 @@
 // short, long, unknown levels, unreadable) and the deciphering of a whole
 // "header.xml" afterwards through the same archive.
 
-#include "archive/zip_archive.h"
-#include "crypt/decryptor_factory.h"
-#include "crypt/word_cipher.h"
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
+#include "quenzil/archive/zip_archive.h"
+#include "quenzil/crypt/decryptor_factory.h"
+#include "quenzil/crypt/word_cipher.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writer/encipher.h"
 #include "tools/writer/project_writer.h"

@@ -2,9 +2,9 @@
 // path against the literal reference, grouping of lengths and tails, address
 // independence, key rules, and the enciphering direction of the writer.
 
-#include "crypt/decipher_key.h"
-#include "crypt/word_blocks.h"
-#include "crypt/word_cipher.h"
+#include "quenzil/crypt/decipher_key.h"
+#include "quenzil/crypt/word_blocks.h"
+#include "quenzil/crypt/word_cipher.h"
 #include "tests/crypt/reference_cipher.h"
 #include "tests/support/le_bytes.h"
 #include "tools/writer/encipher.h"

@@ -1,5 +1,5 @@
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
 
 #include <gtest/gtest.h>
 

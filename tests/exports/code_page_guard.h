@@ -1,8 +1,8 @@
 #pragma once
 // Test helpers: a scoped ANSI code page and a scoped capture of message boxes.
 
-#include "platform/code_page.h"
-#include "platform/diagnostics.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/platform/diagnostics.h"
 
 #include <string>
 #include <utility>

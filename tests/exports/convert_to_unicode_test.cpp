@@ -1,5 +1,5 @@
-#include "exports/convert_to_unicode.h"
-#include "platform/code_page.h"
+#include "quenzil/exports/convert_to_unicode.h"
+#include "quenzil/platform/code_page.h"
 #include "tests/exports/code_page_guard.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"

@@ -1,8 +1,8 @@
 // The error text helper: every error type named by its most derived type,
 // with code, message, path or entry and details, in UTF-8.
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
-#include "exports/error_text.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
+#include "quenzil/exports/error_text.h"
 
 #include <gtest/gtest.h>
 

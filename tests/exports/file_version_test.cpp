@@ -1,6 +1,6 @@
-#include "errors/sax_error.h"
-#include "exports/file_version.h"
-#include "platform/code_page.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/exports/file_version.h"
+#include "quenzil/platform/code_page.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writer/project_writer.h"
 

@@ -1,7 +1,7 @@
-#include "exports/library_identity.h"
-#include "exports/version_registry.h"
-#include "sibling/kor_identity.h"
-#include "sibling/korsax_info.h"
+#include "quenzil/exports/library_identity.h"
+#include "quenzil/exports/version_registry.h"
+#include "quenzil/sibling/kor_identity.h"
+#include "quenzil/sibling/korsax_info.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A stand-in sibling whose identity pointer is null. It carries the real
 // sibling's soname, so a library loaded after it binds to it instead.
-#include "sibling/korsax_info.h"
+#include "quenzil/sibling/korsax_info.h"
 
 namespace KorSax_08_00_00_00 {
 

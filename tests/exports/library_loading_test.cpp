@@ -1,8 +1,8 @@
 // Loads the shared library as an installer would and checks what it exports
 // and what its loading does. This program links nothing of the library, so
 // every symbol it sees comes from the loaded module.
-#include "errors/sax_error.h"
-#include "exports/version_registry.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/exports/version_registry.h"
 #include "tests/exports/elf_symbols.h"
 
 #include <dlfcn.h>

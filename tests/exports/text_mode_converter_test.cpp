@@ -1,5 +1,5 @@
-#include "exports/text_mode_converter.h"
-#include "platform/code_page.h"
+#include "quenzil/exports/text_mode_converter.h"
+#include "quenzil/platform/code_page.h"
 
 #include <gtest/gtest.h>
 

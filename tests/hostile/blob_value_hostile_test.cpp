@@ -4,7 +4,7 @@
 
 #include "tests/hostile/hostile_fixture.h"
 
-#include "platform/code_page.h"
+#include "quenzil/platform/code_page.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // CRC-32, in "header.xml", the descriptor and blob entries. Damage fails the
 // read that reaches it; reads that stop before it see sound data.
 
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
-#include "reader/sax_reader.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
+#include "quenzil/reader/sax_reader.h"
 #include "tests/hostile/hostile_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"

@@ -3,9 +3,9 @@
 // a character at the 4096-byte chunk boundary, and nesting far beyond
 // MXMLExpat::kMaxDepth.
 
+#include "quenzil/xml/xml_expat.h"
 #include "tests/hostile/hostile_fixture.h"
 #include "tests/support/le_bytes.h"
-#include "xml/xml_expat.h"
 
 #include <gtest/gtest.h>
 

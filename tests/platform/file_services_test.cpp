@@ -1,7 +1,7 @@
-#include "platform/diagnostics.h"
-#include "platform/file_io.h"
-#include "platform/perf_counter.h"
-#include "platform/temp_directory.h"
+#include "quenzil/platform/diagnostics.h"
+#include "quenzil/platform/file_io.h"
+#include "quenzil/platform/perf_counter.h"
+#include "quenzil/platform/temp_directory.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

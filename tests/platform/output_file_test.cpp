@@ -1,6 +1,6 @@
 // The output layer by itself, on both backends: what a target holds after a
 // commit, an abandon and a refused open, and that no temporary file stays.
-#include "platform/output_file.h"
+#include "quenzil/platform/output_file.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

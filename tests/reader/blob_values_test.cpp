@@ -5,10 +5,10 @@
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/project_files.h"
 
-#include "archive/blob_file_info.h"
-#include "archive/zip_stats.h"
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
+#include "quenzil/archive/blob_file_info.h"
+#include "quenzil/archive/zip_stats.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
 #include "tools/writer/blob_entries.h"
 
 #include <gmock/gmock.h>

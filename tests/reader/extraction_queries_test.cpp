@@ -3,9 +3,9 @@
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/project_files.h"
 
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
-#include "reader/parse_timing.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
+#include "quenzil/reader/parse_timing.h"
 
 #include <gtest/gtest.h>
 

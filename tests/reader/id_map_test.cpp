@@ -1,7 +1,7 @@
 // The reader's id map against an ordered map that does the same.
 
-#include "reader/sax_id_map.h"
-#include "reader/sax_persist.h"
+#include "quenzil/reader/sax_id_map.h"
+#include "quenzil/reader/sax_persist.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/project_files.h"
 
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
-#include "platform/temp_directory.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/errors/zip_archive_error.h"
+#include "quenzil/platform/temp_directory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

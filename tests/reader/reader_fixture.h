@@ -3,8 +3,8 @@
 // handlers that write what they receive into one log, project files made by
 // the writer, and a capture of the debugger output.
 
-#include "platform/diagnostics.h"
-#include "reader/sax_reader.h"
+#include "quenzil/platform/diagnostics.h"
+#include "quenzil/reader/sax_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writer/project_writer.h"
 

@@ -3,7 +3,7 @@
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/project_files.h"
 
-#include "errors/sax_error.h"
+#include "quenzil/errors/sax_error.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

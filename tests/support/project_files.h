@@ -1,7 +1,7 @@
 #pragma once
 // Project files made by the writer for tests, and entries read back whole.
 
-#include "archive/zip_archive.h"
+#include "quenzil/archive/zip_archive.h"
 #include "tools/writer/project_writer.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "tests/support/temp_dir.h"
 
-#include "platform/code_page.h"
+#include "quenzil/platform/code_page.h"
 
 #include <fstream>
 #include <iterator>

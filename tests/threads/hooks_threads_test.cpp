@@ -1,9 +1,9 @@
 // The diagnostic hooks and the ANSI code page are set while other threads
 // read project files and convert text. Run under ThreadSanitizer this is the
 // race check; in every build it checks that each sink receives what it should.
-#include "exports/convert_to_unicode.h"
-#include "exports/diagnostic_hooks.h"
-#include "exports/file_version.h"
+#include "quenzil/exports/convert_to_unicode.h"
+#include "quenzil/exports/diagnostic_hooks.h"
+#include "quenzil/exports/file_version.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writer/project_writer.h"
 

@@ -6,8 +6,8 @@
 //
 // Usage: installer_loader <library DLL> <directory of the sample project files>
 
-#include "errors/sax_error.h"
-#include "exports/kor_library_version.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/exports/kor_library_version.h"
 #include "tests/support/le_bytes.h"
 
 #include <windows.h>

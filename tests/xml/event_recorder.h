@@ -6,7 +6,7 @@
 // A thrower, when set, runs after an event is recorded.
 
 #include "tests/support/temp_dir.h"
-#include "xml/xml_expat.h"
+#include "quenzil/xml/xml_expat.h"
 
 #include <algorithm>
 #include <functional>

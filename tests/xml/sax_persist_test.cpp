@@ -1,6 +1,6 @@
 // The defaults of the tag handler interfaces.
 
-#include "reader/sax_persist.h"
+#include "quenzil/reader/sax_persist.h"
 
 #include <gtest/gtest.h>
 

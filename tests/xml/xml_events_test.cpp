@@ -1,7 +1,7 @@
 // Event sequences that MXMLExpat delivers for small documents.
 
 #include "tests/xml/event_recorder.h"
-#include "xml/parser_memory.h"
+#include "quenzil/xml/parser_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // How MXMLExpat ends a parse: rejected documents, exceptions from handlers,
 // hostile nesting and entity expansion. Every way out releases the parser.
 
-#include "errors/sax_error.h"
+#include "quenzil/errors/sax_error.h"
 #include "tests/xml/event_recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // MXMLExpat::Parse: files read in 4096-byte blocks.
 
-#include "errors/sax_error.h"
+#include "quenzil/errors/sax_error.h"
 #include "tests/xml/event_recorder.h"
 
 #include <gtest/gtest.h>

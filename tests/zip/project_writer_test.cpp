@@ -2,9 +2,9 @@
 
 #include "tools/writer/project_writer.h"
 
-#include "archive/zip_archive.h"
-#include "crypt/word_cipher.h"
-#include "errors/zip_archive_error.h"
+#include "quenzil/archive/zip_archive.h"
+#include "quenzil/crypt/word_cipher.h"
+#include "quenzil/errors/zip_archive_error.h"
 #include "tests/support/project_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"

@@ -1,6 +1,6 @@
 // quenzil extract: the deciphered "header.xml" of a project file.
-#include "errors/sax_error.h"
-#include "reader/header_extraction.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/reader/header_extraction.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/output_target.h"

@@ -1,6 +1,6 @@
 // quenzil unpack: every entry of a project file written below a folder.
-#include "reader/header_extraction.h"
-#include "reader/header_stream.h"
+#include "quenzil/reader/header_extraction.h"
+#include "quenzil/reader/header_stream.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/entry_copy.h"
 #include "tools/cli/error_report.h"

@@ -1,5 +1,5 @@
 // quenzil version: the version stored in project files, through FileVersion.
-#include "exports/file_version.h"
+#include "quenzil/exports/file_version.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/json_writer.h"

@@ -1,7 +1,7 @@
 #include "tools/cli/container_listing.h"
 
-#include "archive/zip_records.h"
-#include "errors/sax_error.h"
+#include "quenzil/archive/zip_records.h"
+#include "quenzil/errors/sax_error.h"
 #include "tools/cli/text.h"
 
 #include <algorithm>

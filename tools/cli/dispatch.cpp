@@ -1,5 +1,5 @@
-#include "exports/library_identity.h"
-#include "platform/interrupt_cleanup.h"
+#include "quenzil/exports/library_identity.h"
+#include "quenzil/platform/interrupt_cleanup.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/text.h"

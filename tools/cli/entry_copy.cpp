@@ -1,7 +1,7 @@
 #include "tools/cli/entry_copy.h"
 
-#include "archive/zip_records.h"
-#include "errors/sax_error.h"
+#include "quenzil/archive/zip_records.h"
+#include "quenzil/errors/sax_error.h"
 #include "tools/cli/output_target.h"
 #include "tools/cli/text.h"
 

@@ -2,7 +2,7 @@
 // Entries of a project file's container read as their stored bytes (inflated,
 // never deciphered) through the record layer, for `cat` and `unpack`.
 
-#include "platform/output_file.h"
+#include "quenzil/platform/output_file.h"
 
 #include <cstdint>
 #include <memory>

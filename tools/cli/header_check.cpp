@@ -1,7 +1,7 @@
 #include "tools/cli/header_check.h"
 
-#include "errors/sax_error.h"
-#include "reader/sax_reader.h"
+#include "quenzil/errors/sax_error.h"
+#include "quenzil/reader/sax_reader.h"
 #include "tools/cli/text.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // The tool's outputs: a path named on the command line, or standard output
 // for "-", opened through the platform's output layer.
 
-#include "platform/output_file.h"
+#include "quenzil/platform/output_file.h"
 #include "tools/cli/text.h"
 
 #include <string>

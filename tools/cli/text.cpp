@@ -1,8 +1,8 @@
 #include "tools/cli/text.h"
 
-#include "platform/code_page.h"
-#include "platform/file_io.h"
-#include "platform/file_problem.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/platform/file_io.h"
+#include "quenzil/platform/file_problem.h"
 
 #include <memory>
 

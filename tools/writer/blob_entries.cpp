@@ -1,6 +1,6 @@
 #include "tools/writer/blob_entries.h"
 
-#include "archive/blob_file_info.h"
+#include "quenzil/archive/blob_file_info.h"
 
 #include <algorithm>
 #include <limits>

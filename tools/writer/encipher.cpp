@@ -3,8 +3,8 @@
 
 #include "tools/writer/encipher.h"
 
-#include "crypt/cipher_constants.h"
-#include "crypt/word_cipher.h"
+#include "quenzil/crypt/cipher_constants.h"
+#include "quenzil/crypt/word_cipher.h"
 
 namespace qwriter {
 namespace {

@@ -1,6 +1,6 @@
 #include "tools/writer/header_entry_writer.h"
 
-#include "reader/header_stream.h"
+#include "quenzil/reader/header_stream.h"
 #include "tools/writer/encipher.h"
 
 #include <algorithm>

@@ -3,29 +3,29 @@
 // file with its own handler and catches the library's errors by type; it
 // takes the timing report through the debug-output sink, passes UTF-8 paths
 // and prints an error through the library's text helper.
-#include "archive/blob_file_info.h"
-#include "archive/blob_read.h"
-#include "archive/compression_level.h"
-#include "archive/zip_archive.h"
-#include "crypt/encryption_level.h"
-#include "errors/sax_error.h"
-#include "errors/zip_archive_error.h"
-#include "exports/convert_to_unicode.h"
-#include "exports/diagnostic_hooks.h"
-#include "exports/error_text.h"
-#include "exports/file_version.h"
-#include "exports/kor_library_version.h"
-#include "exports/library_identity.h"
-#include "platform/api.h"
-#include "platform/file_handle.h"
-#include "reader/sax_persist.h"
-#include "reader/sax_reader.h"
-#include "sibling/korsax_info.h"
-#include "xml/tag_stack.h"
+#include <quenzil/archive/blob_file_info.h>
+#include <quenzil/archive/blob_read.h>
+#include <quenzil/archive/compression_level.h>
+#include <quenzil/archive/zip_archive.h>
+#include <quenzil/crypt/encryption_level.h>
+#include <quenzil/errors/sax_error.h>
+#include <quenzil/errors/zip_archive_error.h>
+#include <quenzil/exports/convert_to_unicode.h>
+#include <quenzil/exports/diagnostic_hooks.h>
+#include <quenzil/exports/error_text.h>
+#include <quenzil/exports/file_version.h>
+#include <quenzil/exports/kor_library_version.h>
+#include <quenzil/exports/library_identity.h>
+#include <quenzil/platform/api.h>
+#include <quenzil/platform/file_handle.h>
+#include <quenzil/reader/sax_persist.h>
+#include <quenzil/reader/sax_reader.h>
+#include <quenzil/sibling/korsax_info.h>
+#include <quenzil/xml/tag_stack.h>
 
 // The CMake consumer asks for C++14 only; the package's target must raise it.
 static_assert(__cplusplus >= 201703L, "the Quenzil package did not bring C++17 along");
-#include "xml/xml_expat.h"
+#include <quenzil/xml/xml_expat.h>
 
 #include <cstdint>
 #include <cstdio>
