@@ -15,6 +15,9 @@ std::u16string WideName(const std::string& name) {
     return platform::MultiByteToWide(platform::kCodePageAnsi, name);
 }
 
+// Entries a search visits one by one before it indexes the directory.
+constexpr int kShortWalk = 8;
+
 }  // namespace
 
 MZipArchive::MZipArchive(bool alternativeSignatures)
@@ -59,17 +62,30 @@ bool MZipArchive::Close() {
 
 bool MZipArchive::_LocateFile(const std::string& name) {
     if (reader_ == nullptr) return false;
-    // The current entry is where the search starts; it needs no index.
-    unz_file_pos current{};
-    const bool hasCurrent = unzGetFilePos(reader_, &current) == UNZ_OK;
-    std::string currentName;
-    if (hasCurrent && zipformat::CurrentEntryName(reader_, &currentName) &&
-        zipformat::FoldedNamesEqual(currentName, name))
+    unz_file_pos start{};
+    const bool hasCurrent = unzGetFilePos(reader_, &start) == UNZ_OK;
+    std::string found;
+    if (hasCurrent && !index_) {
+        // The entry wanted usually lies at or just after the current one: a
+        // short walk finds it without indexing the whole directory.
+        for (int step = 0; step < kShortWalk; ++step) {
+            if (!zipformat::CurrentEntryName(reader_, &found)) break;
+            if (zipformat::FoldedNamesEqual(found, name)) return true;
+            int moved = unzGoToNextFile(reader_);
+            if (moved == UNZ_END_OF_LIST_OF_FILE) moved = unzGoToFirstFile(reader_);
+            unz_file_pos now{};
+            if (moved != UNZ_OK || unzGetFilePos(reader_, &now) != UNZ_OK) break;
+            if (now.pos_in_zip_directory == start.pos_in_zip_directory) return false;  // all seen
+        }
+        unzGoToFilePos(reader_, &start);
+    } else if (hasCurrent && zipformat::CurrentEntryName(reader_, &found) &&
+               zipformat::FoldedNamesEqual(found, name)) {
         return true;
+    }
     if (!index_) index_ = std::make_unique<zipformat::NameIndex>(reader_);
     // Without a current entry (a directory whose walk broke off) the search
     // starts at the first entry.
-    return index_->Locate(reader_, name, hasCurrent ? current.num_of_file : 0);
+    return index_->Locate(reader_, name, hasCurrent ? start.num_of_file : 0);
 }
 
 MZipFile MZipArchive::OpenFile(const std::string& name) {

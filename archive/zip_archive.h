@@ -80,9 +80,10 @@ public:
     bool IsEndOfFile(MZipFile& file);
 
 protected:
-    // Makes the named entry current; false when no entry matches. The first
-    // search that has to look past the current entry indexes the directory
-    // by name once; later ones use the index.
+    // Makes the named entry current; false when no entry matches (the
+    // current entry then stays). A search walks a few entries from the
+    // current one; one that has to look further indexes the directory by
+    // name once, and later ones use the index.
     bool _LocateFile(const std::string& name);
 
 private:

@@ -198,7 +198,7 @@ int CheckComplete(unz_archive& archive, ReadEntry& entry) {
             entry.streamEnded = true;
         } else {
             // More data than recorded, a cut stream or damage behind the last byte.
-            return status < 0 && status != Z_BUF_ERROR ? status : Z_DATA_ERROR;
+            return status < 0 ? status : Z_DATA_ERROR;
         }
     }
     return entry.crc == entry.expectedCrc ? UNZ_OK : UNZ_CRCERROR;

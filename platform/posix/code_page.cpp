@@ -142,6 +142,20 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
+// Widens bytes of a code page the library converts itself (UTF-8 or
+// Windows-1252), appending to out.
+void AppendBuiltIn(uint32_t codePage, std::string_view bytes, std::u16string* out) {
+    if (codePage == kCodePageUtf8) {
+        AppendUtf8Decoded(*out, bytes);
+        return;
+    }
+    const size_t start = out->size();
+    out->resize(start + bytes.size());
+    char16_t* target = out->data() + start;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        target[i] = Windows1252ToWide(static_cast<unsigned char>(bytes[i]));
+}
+
 // Other code pages go through iconv, named "CP<n>".
 class IconvConverter {
 public:
@@ -249,12 +263,8 @@ bool IsCodePageSupported(uint32_t codePage) {
 std::u16string MultiByteToWide(uint32_t codePage, std::string_view bytes) {
     codePage = ResolveCodePage(codePage);
     std::u16string out;
-    if (codePage == kCodePageUtf8) {
-        AppendUtf8Decoded(out, bytes);
-    } else if (codePage == kCodePageWindows1252) {
-        out.resize(bytes.size());
-        for (size_t i = 0; i < bytes.size(); ++i)
-            out[i] = Windows1252ToWide(static_cast<unsigned char>(bytes[i]));
+    if (codePage == kCodePageUtf8 || codePage == kCodePageWindows1252) {
+        AppendBuiltIn(codePage, bytes, &out);
     } else {
         IconvToWide(codePage, bytes, &out, false);
     }
@@ -327,24 +337,29 @@ CodePageDecoder::~CodePageDecoder() = default;
 void CodePageDecoder::Decode(std::string_view block, std::u16string* out) {
     if (block.empty()) return;
     State& s = *state_;
-    s.carry.append(block.data(), block.size());
+    // Bytes held over go first; without them the block is read where it lies.
+    std::string_view input = block;
+    if (!s.carry.empty()) {
+        s.carry.append(block.data(), block.size());
+        input = s.carry;
+    }
+    size_t consumed = input.size();
     if (!s.converter) {
-        const size_t complete = CompleteCharacterPrefix(s.codePage, s.carry);
-        out->append(MultiByteToWide(s.codePage, std::string_view(s.carry).substr(0, complete)));
-        s.carry.erase(0, complete);
-        return;
+        consumed = CompleteCharacterPrefix(s.codePage, input);
+        AppendBuiltIn(s.codePage, input.substr(0, consumed), out);
+    } else if (s.converter->ok()) {
+        consumed = IconvToWide(s.converter->get(), input, out, true, false);
     }
-    if (!s.converter->ok()) {
-        s.carry.clear();
-        return;
-    }
-    s.carry.erase(0, IconvToWide(s.converter->get(), s.carry, out, true, false));
+    if (input.data() == s.carry.data())
+        s.carry.erase(0, consumed);
+    else
+        s.carry.assign(input.substr(consumed));
 }
 
 void CodePageDecoder::Finish(std::u16string* out) {
     State& s = *state_;
     if (!s.converter) {
-        out->append(MultiByteToWide(s.codePage, s.carry));
+        AppendBuiltIn(s.codePage, s.carry, out);
     } else if (s.converter->ok()) {
         IconvToWide(s.converter->get(), s.carry, out, false, true);
     }

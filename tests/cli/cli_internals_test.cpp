@@ -109,8 +109,10 @@ struct ArgsCase {
 
 TEST(CliArgs, SplitsPositionalsOptionsAndFlags) {
     const std::vector<qcli::OptionRule> rules = {
-        {"level", true, false}, {"blob", true, true}, {"json", false, false}};
+        {"level", true, false, 'l'}, {"blob", true, true}, {"json", false, false}};
     const ArgsCase cases[] = {
+        {"short option, separate value", {"-l", "2", "a"}, {"a"}, "2", 0, false, false},
+        {"short option, joined value", {"a", "-l1"}, {"a"}, "1", 0, false, false},
         {"separate value", {"a", "--level", "2"}, {"a"}, "2", 0, false, false},
         {"joined value", {"--level=1", "a"}, {"a"}, "1", 0, false, false},
         {"empty joined value", {"--level=", "a"}, {"a"}, "", 0, false, false},
@@ -132,9 +134,10 @@ TEST(CliArgs, SplitsPositionalsOptionsAndFlags) {
 }
 
 TEST(CliArgs, RejectsMalformedCommandLines) {
-    const std::vector<qcli::OptionRule> rules = {{"level", true, false}, {"json", false, false}};
+    const std::vector<qcli::OptionRule> rules = {{"level", true, false, 'l'}, {"json", false, false}};
     const std::vector<std::vector<std::string>> cases = {
-        {"--nope"}, {"-x"}, {"--level"}, {"--level", "1", "--level", "2"}, {"--json=yes"}, {"--json", "--json"},
+        {"--nope"}, {"-x"},      {"--level"},          {"--level", "1", "--level", "2"}, {"--json=yes"},
+        {"--json", "--json"},    {"-l"},               {"-l", "1", "--level", "2"},
     };
     for (const auto& args : cases)
         EXPECT_THROW(qcli::ParseArgs(args, rules), qcli::UsageError) << ::testing::PrintToString(args);

@@ -160,4 +160,27 @@ TEST_F(DamagedEntries, DamageBeyondAShortReadIsNotReported) {
     EXPECT_EQ("MDeflate", hostile::ParseProjectBytes(project(far)).outcome);
 }
 
+// An end record that counts 0xFFFF entries, or more than the directory
+// holds: a level-0 file (the descriptor lookup misses) still parses and
+// extracts, and blob values naming entries before and after the current one
+// are found.
+TEST_F(DamagedEntries, OverstatedEntryCountsStillFindEveryEntry) {
+    const std::string doc =
+        "<kor:ProjectFile><blob>0 2 data_3</blob><blob>0 2 data_1</blob><blob>0 2 data_2</blob></kor:ProjectFile>";
+    for (uint16_t count : {uint16_t(0xFFFF), uint16_t(9)}) {
+        SCOPED_TRACE(count);
+        RawArchive raw({RawEntry{"data_1", "d1"}, RawEntry{"data_2", "d2"}, RawEntry{"header.xml", doc},
+                        RawEntry{"data_3", "d3"}});
+        raw.entriesOnDisk = raw.entriesTotal = count;
+        const std::string bytes = ziptest::BuildZip(raw);
+        const hostile::ParseResult result = hostile::ParseProjectBytes(bytes);
+        EXPECT_EQ("completed", result.outcome);
+        ASSERT_EQ(3u, result.blobs.size());
+        EXPECT_EQ("d3", result.blobs[0].bytes);
+        EXPECT_EQ("d1", result.blobs[1].bytes);
+        EXPECT_EQ("d2", result.blobs[2].bytes);
+        EXPECT_EQ("written", Extract(bytes));
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/cli/integrity_check.h"
 
 #include "archive/blob_value.h"
+#include "archive/zip_name_index.h"
 #include "archive/zip_records.h"
 #include "errors/sax_error.h"
 #include "errors/zip_archive_error.h"
@@ -41,17 +42,6 @@ std::string ReadFailure(int code) {
     }
 }
 
-bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Reads every entry whole, so the record layer checks its sizes and CRC-32.
 std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
     struct Closer {
@@ -66,12 +56,9 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
     for (; walk == UNZ_OK; walk = unzGoToNextFile(archive.get())) {
         unz_file_info info{};
         std::string name;
-        if (unzGetCurrentFileInfo(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            !zipformat::CurrentEntryName(archive.get(), &name))
             break;
-        name.assign(size_t(info.size_filename) + 1, '\0');
-        unzGetCurrentFileInfo(archive.get(), nullptr, name.data(), uint32_t(name.size()), nullptr, 0,
-                              nullptr, 0);
-        name.pop_back();
         if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
             throw Problem{"entry " + Quoted(name) +
                               ": cannot be opened (its local header disagrees with the directory, or "
@@ -108,7 +95,7 @@ public:
         if (ParseBlobValue(text, blob) != ESAXBlobValueParse::eValid) return true;
         const std::string entryName = platform::WideToMultiByte(platform::kCodePageAnsi, blob.entryName);
         for (const EntrySize& entry : entries_) {
-            if (!SameNameIgnoringAsciiCase(entry.name, entryName)) continue;
+            if (!zipformat::FoldedNamesEqual(entry.name, entryName)) continue;
             if (int64_t(blob.offset) + blob.size > int64_t(entry.size)) {
                 failed_ = true;
                 problem_ = {"element <" + Utf8(name) + ">: blob value \"" + std::to_string(blob.offset) + " " +

@@ -4,6 +4,7 @@
 // known, the document parsed to its end, and every blob value that names an
 // existing entry lying inside that entry.
 
+#include <cstdint>
 #include <string>
 
 namespace qcli {
