@@ -28,6 +28,8 @@ MZipArchive::~MZipArchive() { Close(); }
 bool MZipArchive::Open(const std::u16string& path) {
     if (reader_ != nullptr || writer_ != nullptr) return false;
     reader_ = unzOpen(path);
+    // Without memory for checkpoints entries are still read, from their start.
+    if (reader_ != nullptr && keepCheckpoints_) unzKeepCheckpoints(reader_);
     return reader_ != nullptr;
 }
 
@@ -140,4 +142,18 @@ int MZipArchive::CloseNewFile(MZipFile& file) {
 
 bool MZipArchive::IsEndOfFile(MZipFile& file) {
     return file.handle != nullptr && file.handle == reader_ && unzeof(reader_) == 1;
+}
+
+void MZipArchive::KeepCheckpoints() {
+    keepCheckpoints_ = true;
+    if (reader_ != nullptr) unzKeepCheckpoints(reader_);
+}
+
+uint32_t MZipArchive::SeekFile(MZipFile& file, uint32_t offset) {
+    uint32_t position = 0;
+    const int result = file.handle != nullptr && file.handle == reader_
+                           ? unzSeekCurrentFile(reader_, offset, &position)
+                           : UNZ_PARAMERROR;
+    if (result < 0) throw MZipArchiveError::MDeflate(WideName(file.name));
+    return position;
 }

@@ -78,6 +78,17 @@ public:
     int CloseNewFile(MZipFile& file);
     // True once every uncompressed byte of the entry was delivered; false when closed.
     bool IsEndOfFile(MZipFile& file);
+    // Keeps checkpoints of the entries read from now on (for this container and
+    // the ones opened later), so SeekFile can restart an entry part way in.
+    // Memory stays bounded (archive/zip_checkpoints.h).
+    void KeepCheckpoints();
+    // Prepares a read entry for reading from offset: restarts it from the last
+    // checkpoint at or before offset (or its start) when offset lies before the
+    // bytes delivered, a checkpoint lies between them and offset, or a read has
+    // failed; else changes nothing. Returns the position the next ReadFile delivers from
+    // (at most offset); the caller reads on to offset. Throws
+    // MZipArchiveError::MDeflate on a closed handle or a read error.
+    uint32_t SeekFile(MZipFile& file, uint32_t offset);
 
 protected:
     // Makes the named entry current; false when no entry matches (the
@@ -91,4 +102,5 @@ private:
     std::unique_ptr<zipformat::NameIndex> index_;  // of reader_'s directory, once built
     zipFile writer_ = nullptr;
     bool alternativeSignatures_;
+    bool keepCheckpoints_ = false;
 };
