@@ -28,8 +28,6 @@ MZipArchive::~MZipArchive() { Close(); }
 bool MZipArchive::Open(const std::u16string& path) {
     if (reader_ != nullptr || writer_ != nullptr) return false;
     reader_ = unzOpen(path);
-    // Without memory for checkpoints entries are still read, from their start.
-    if (reader_ != nullptr && keepCheckpoints_) unzKeepCheckpoints(reader_);
     return reader_ != nullptr;
 }
 
@@ -145,7 +143,6 @@ bool MZipArchive::IsEndOfFile(MZipFile& file) {
 }
 
 void MZipArchive::KeepCheckpoints() {
-    keepCheckpoints_ = true;
     if (reader_ != nullptr) unzKeepCheckpoints(reader_);
 }
 

@@ -78,9 +78,10 @@ public:
     int CloseNewFile(MZipFile& file);
     // True once every uncompressed byte of the entry was delivered; false when closed.
     bool IsEndOfFile(MZipFile& file);
-    // Keeps checkpoints of the entries read from now on (for this container and
-    // the ones opened later), so SeekFile can restart an entry part way in.
-    // Memory stays bounded (archive/zip_checkpoints.h).
+    // Keeps checkpoints of the entries read from the open container from now
+    // on until Close, so SeekFile can restart an entry part way in; memory
+    // stays bounded (archive/zip_checkpoints.h). Nothing without a reader, or
+    // when memory fails (entries then restart from their start).
     void KeepCheckpoints();
     // Prepares a read entry for reading from offset: restarts it from the last
     // checkpoint at or before offset (or its start) when offset lies before the
@@ -102,5 +103,4 @@ private:
     std::unique_ptr<zipformat::NameIndex> index_;  // of reader_'s directory, once built
     zipFile writer_ = nullptr;
     bool alternativeSignatures_;
-    bool keepCheckpoints_ = false;
 };

@@ -213,8 +213,8 @@ TEST(BlobCheckpoints, DamagedStreamFailsEveryReadThatReachesTheDamage) {
 
         // The record layer, after a pass that took checkpoints up to the damage.
         MZipArchive archive;
-        archive.KeepCheckpoints();
         ASSERT_TRUE(archive.Open(dir.WideFile("c.zip")));
+        archive.KeepCheckpoints();
         MZipFile file = archive.OpenFile("big");
         EXPECT_EQ(ReadAt(archive, file, 0, uint32_t(bytes.size())), "failed");
         struct Read {
