@@ -19,6 +19,9 @@ std::u16string WideName(const std::string& name) {
 MSAXBlobFileInfo::MSAXBlobFileInfo(MZipArchive* archive, const std::string& fileName)
     : fileName(fileName), archive(archive), mode(eModeRead) {
     if (archive == nullptr) throw MZipArchiveError::MFileNotFound(WideName(fileName));
+    // Windows may come in any order: the container keeps checkpoints of the
+    // entries read, so a window far from the last one restarts near it.
+    archive->KeepCheckpoints();
     entry = archive->OpenFile(fileName);
     AttachBuffer();
 }
@@ -90,6 +93,17 @@ bool MSAXBlobFileInfo::Initialise(int32_t offset, int32_t size) {
         cursor = buffer.get();
         readPosition = 0;
         entry = archive->OpenFile(fileName);
+    }
+    if (offset >= readPosition) {
+        // The entry may restart from a checkpoint between the bytes pulled so
+        // far and the window, instead of inflating everything in between (or
+        // after a failed read, which a window before the damage must not see).
+        const int32_t reached = int32_t(archive->SeekFile(entry, uint32_t(offset)));
+        if (reached > readPosition) {
+            available = 0;
+            cursor = buffer.get();
+            readPosition = reached;
+        }
     }
     _SkipTo(offset);
     return true;

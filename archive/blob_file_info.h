@@ -18,7 +18,8 @@ public:
     static constexpr int32_t kBufferSize = 16384;
 
     // Reading object: opens the entry (MZipArchiveError::MFileNotFound when
-    // absent; nothing is allocated then). The archive must outlive the object.
+    // absent; nothing is allocated then) and makes the archive keep
+    // checkpoints of the entries it reads. The archive must outlive the object.
     MSAXBlobFileInfo(MZipArchive* archive, const std::string& fileName);
     // Writing object: starts a new entry at level (MZipArchiveError::MFileNotCreated
     // when refused, also when the archive has no container open for writing).
@@ -37,7 +38,8 @@ public:
     bool Initialise();
     // Reading: positions on the window of size bytes at offset, reading on or
     // reopening the entry when the window starts before the bytes still
-    // buffered. Size 0 gives an empty window: nothing is read or moved, and
+    // buffered; either way the entry restarts from the last checkpoint before
+    // the window when that saves inflating. Size 0 gives an empty window: nothing is read or moved, and
     // reads return 0 until the next window. True; false and nothing changed for a
     // negative offset or size or on a writing object. Throws MFileNotFound
     // when a reopen fails, MDeflate on a read error.

@@ -141,3 +141,16 @@ int MZipArchive::CloseNewFile(MZipFile& file) {
 bool MZipArchive::IsEndOfFile(MZipFile& file) {
     return file.handle != nullptr && file.handle == reader_ && unzeof(reader_) == 1;
 }
+
+void MZipArchive::KeepCheckpoints() {
+    if (reader_ != nullptr) unzKeepCheckpoints(reader_);
+}
+
+uint32_t MZipArchive::SeekFile(MZipFile& file, uint32_t offset) {
+    uint32_t position = 0;
+    const int result = file.handle != nullptr && file.handle == reader_
+                           ? unzSeekCurrentFile(reader_, offset, &position)
+                           : UNZ_PARAMERROR;
+    if (result < 0) throw MZipArchiveError::MDeflate(WideName(file.name));
+    return position;
+}

@@ -78,6 +78,18 @@ public:
     int CloseNewFile(MZipFile& file);
     // True once every uncompressed byte of the entry was delivered; false when closed.
     bool IsEndOfFile(MZipFile& file);
+    // Keeps checkpoints of the entries read from the open container from now
+    // on until Close, so SeekFile can restart an entry part way in; memory
+    // stays bounded (archive/zip_checkpoints.h). Nothing without a reader, or
+    // when memory fails (entries then restart from their start).
+    void KeepCheckpoints();
+    // Prepares a read entry for reading from offset: restarts it from the last
+    // checkpoint at or before offset (or its start) when offset lies before the
+    // bytes delivered, a checkpoint lies between them and offset, or a read has
+    // failed; else changes nothing. Returns the position the next ReadFile delivers from
+    // (at most offset); the caller reads on to offset. Throws
+    // MZipArchiveError::MDeflate on a closed handle or a read error.
+    uint32_t SeekFile(MZipFile& file, uint32_t offset);
 
 protected:
     // Makes the named entry current; false when no entry matches (the

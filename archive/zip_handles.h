@@ -2,6 +2,7 @@
 // The state behind the record layer's opaque handles, shared by the files that
 // implement reading and writing.
 
+#include "quenzil/archive/zip_checkpoints.h"
 #include "quenzil/archive/zip_records.h"
 #include "quenzil/archive/zip_stream.h"
 
@@ -45,9 +46,17 @@ struct ReadEntry {
     // The failure a read has returned; every later read returns it again.
     int failure = 0;
     uint32_t method = 0;
+    uint64_t dataStart = 0;         // file position of the first compressed byte
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
     uint64_t dataPosition = 0;      // file position of the next compressed byte
     uint32_t compressedLeft = 0;
     uint32_t uncompressedLeft = 0;  // not yet delivered
+    uint32_t produced = 0;          // bytes inflated or copied so far (delivered or in output)
+    // The entry's checkpoints in the container's cache, when it keeps them;
+    // checkpointsDone once no further point can be taken (past the last block).
+    CheckpointIndex* checkpoints = nullptr;
+    bool checkpointsDone = false;
     uint32_t crc = 0;               // running CRC-32 of the bytes inflated or copied
                                     // (delivered or waiting in output)
     uint32_t expectedCrc = 0;
@@ -94,6 +103,8 @@ struct unz_archive {
     zipformat::CentralHeader current;
 
     std::unique_ptr<zipformat::ReadEntry> entry;  // the open entry, if any
+    // Checkpoints of the entries read, once unzKeepCheckpoints asked for them.
+    std::unique_ptr<zipformat::CheckpointCache> checkpoints;
 };
 
 struct zip_archive {

@@ -2,6 +2,7 @@
 
 #include "quenzil/archive/zip_byte_cursor.h"
 #include "quenzil/archive/zip_crc32.h"
+#include "quenzil/archive/zip_entry_checkpoints.h"
 #include "quenzil/archive/zip_handles.h"
 #include "quenzil/archive/zip_stats.h"
 
@@ -80,14 +81,29 @@ void Deliver(ReadEntry& entry, uint32_t count, uint32_t* produced) {
 // ran out before the deflate stream ended.
 constexpr int kNoProgress = 1000;  // apart from every zlib status
 
+// After an inflate call that stopped at a block boundary: takes the checkpoint
+// the entry's index wants there, or gives up on further points when none can
+// be taken (past the last block, at the entry's end, out of memory), so the
+// next call does not stop at the same boundary again.
+void AtBlockBoundary(ReadEntry& entry, uint32_t position, int dataType) {
+    const bool lastBlock = (dataType & 64) != 0;
+    if (lastBlock || position >= entry.uncompressedSize ||
+        !zipformat::TakeCheckpoint(entry, position, dataType & 7))
+        entry.checkpointsDone = true;
+}
+
 // Inflates into target until capacity bytes came, the deflate stream ended
 // (Z_STREAM_END), the data ran out (kNoProgress) or an error occurred (its
-// negative code; -1 for a failed read). *made is the count produced.
+// negative code; -1 for a failed read). *made is the count produced; the
+// entry's CRC and count of bytes produced include them. With takeCheckpoints,
+// inflate stops at the first block boundary past each position the entry's
+// checkpoint index wants, and a point is taken there.
 int Inflate(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t capacity,
-            uint32_t* made) {
+            uint32_t* made, bool takeCheckpoints) {
     z_stream& z = entry.stream;
     z.next_out = target;
     z.avail_out = capacity;
+    uint8_t* unsummed = target;  // first byte not yet in entry.crc
     int result = Z_OK;
     while (z.avail_out > 0) {
         if (entry.inputAvailable == 0 && entry.compressedLeft > 0 && !Refill(archive, entry)) {
@@ -96,11 +112,19 @@ int Inflate(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t ca
         }
         z.next_in = entry.input.data() + entry.inputNext;
         z.avail_in = entry.inputAvailable;
-        int status = inflate(&z, Z_SYNC_FLUSH);
+        const bool wantPoint = takeCheckpoints && entry.checkpoints != nullptr && !entry.checkpointsDone &&
+                               entry.produced + (capacity - z.avail_out) >= entry.checkpoints->NextTarget();
+        int status = inflate(&z, wantPoint ? Z_BLOCK : Z_SYNC_FLUSH);
         const uint32_t used = entry.inputAvailable - z.avail_in;
         entry.inputNext += used;
         entry.inputAvailable -= used;
         if (status >= 0 && z.msg != nullptr) status = Z_DATA_ERROR;
+        // Bit 128 of data_type: inflate stands before the next block header.
+        if (wantPoint && (status == Z_OK || status == Z_BUF_ERROR) && (z.data_type & 128) != 0) {
+            entry.crc = zipformat::Crc32(entry.crc, unsummed, size_t(z.next_out - unsummed));
+            unsummed = z.next_out;
+            AtBlockBoundary(entry, entry.produced + (capacity - z.avail_out), z.data_type);
+        }
         if (status == Z_OK) continue;
         if (status == Z_BUF_ERROR) {
             if (entry.inputAvailable == 0 && entry.compressedLeft == 0) {
@@ -113,22 +137,35 @@ int Inflate(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t ca
         break;
     }
     *made = capacity - z.avail_out;
+    entry.crc = zipformat::Crc32(entry.crc, unsummed, size_t(z.next_out - unsummed));
+    entry.produced += *made;
+    zipformat::CountBytesProduced(*made);
     return result;
 }
 
 // Copies room bytes of a stored entry to out; UNZ_OK or a negative code.
+// Copies stop at each position the entry's checkpoint index wants, to take a
+// point there.
 int ReadStored(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t room,
                uint32_t* produced) {
     while (*produced < room) {
         if (entry.inputAvailable == 0 && entry.compressedLeft > 0 && !Refill(archive, entry))
             return UNZ_ERRNO;
         if (entry.inputAvailable == 0) return Z_DATA_ERROR;  // sizes were checked equal
-        const uint32_t count = std::min(entry.inputAvailable, room - *produced);
+        uint32_t count = std::min(entry.inputAvailable, room - *produced);
+        const bool indexing = entry.checkpoints != nullptr && !entry.checkpointsDone;
+        if (indexing && entry.checkpoints->NextTarget() > entry.produced)
+            count = std::min(count, entry.checkpoints->NextTarget() - entry.produced);
         std::memcpy(out + *produced, entry.input.data() + entry.inputNext, count);
         entry.crc = zipformat::Crc32(entry.crc, out + *produced, count);
         entry.inputNext += count;
         entry.inputAvailable -= count;
+        entry.produced += count;
         Deliver(entry, count, produced);
+        zipformat::CountBytesProduced(count);
+        if (indexing && entry.produced >= entry.checkpoints->NextTarget() &&
+            (entry.produced >= entry.uncompressedSize || !zipformat::TakeCheckpoint(entry, entry.produced, 0)))
+            entry.checkpointsDone = true;
     }
     return UNZ_OK;
 }
@@ -138,8 +175,7 @@ int ReadStored(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t ro
 // that did come, so it surfaces only when a caller needs more than those.
 void InflateBlock(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t capacity,
                   uint32_t* made) {
-    const int status = Inflate(archive, entry, target, capacity, made);
-    entry.crc = zipformat::Crc32(entry.crc, target, *made);
+    const int status = Inflate(archive, entry, target, capacity, made, true);
     if (status == Z_STREAM_END) {
         entry.streamEnded = true;
     } else if (status == kNoProgress) {
@@ -193,7 +229,7 @@ int CheckComplete(unz_archive& archive, ReadEntry& entry) {
         if (entry.heldError != 0) return entry.heldError;
         uint8_t extra = 0;
         uint32_t made = 0;
-        const int status = Inflate(archive, entry, &extra, 1, &made);
+        const int status = Inflate(archive, entry, &extra, 1, &made, false);
         if (status == Z_STREAM_END && made == 0) {
             entry.streamEnded = true;
         } else {
@@ -233,11 +269,21 @@ int unzOpenCurrentFile(unzFile file) {
             return UNZ_INTERNALERROR;
         }
     }
+    entry->dataStart = dataPosition;
     entry->dataPosition = dataPosition;
+    entry->compressedSize = info.compressed_size;
     entry->compressedLeft = info.compressed_size;
+    entry->uncompressedSize = info.uncompressed_size;
     entry->uncompressedLeft = info.uncompressed_size;
     entry->expectedCrc = info.crc;
     entry->crc = crc32(0L, Z_NULL, 0);
+    if (file->checkpoints) {
+        // Without an index (memory failed) the entry is read as usual.
+        try {
+            entry->checkpoints = file->checkpoints->IndexFor(file->currentPosition, info.uncompressed_size);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     file->entry = std::move(entry);
     zipformat::CountEntryOpen();
     return UNZ_OK;

@@ -167,6 +167,20 @@ int unzeof(unzFile file);
 // Closes the open entry: -105 when it was read to its end and the CRC differs,
 // else 0; -102 without an open entry.
 int unzCloseCurrentFile(unzFile file);
+// Makes the archive keep checkpoints (archive/zip_checkpoints.h) of the entries
+// opened from now on, until it is closed: reads take them as they pass, in a
+// bounded amount of memory. -102 for null, -104 when memory fails.
+int unzKeepCheckpoints(unzFile file);
+// Prepares the open entry for a read from offset: when offset lies before the
+// bytes delivered so far, a checkpoint lies between them and offset, or a read
+// has failed, the entry restarts from the last checkpoint at or before offset
+// (or from its start) with what was held back (bytes read ahead, a failure)
+// forgotten; otherwise nothing changes. *position is the entry position the next read
+// delivers from, never past offset; the caller reads on to offset. A read that
+// restarted still checks the CRC-32 when it delivers the entry's last byte.
+// -102 without an open entry or for a null position; -1 when the file fails
+// (the entry's reads fail with it then).
+int unzSeekCurrentFile(unzFile file, uint32_t offset, uint32_t* position);
 // Signature forms of the current entry's central and local headers and of the
 // end record: false for the standard "PK" form, true for the alternative "KR"
 // form (each pointer may be null). -100 without a current entry, -102 for a

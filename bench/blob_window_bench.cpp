@@ -1,7 +1,8 @@
 // Blob windows over one large deflated entry, read through MSAXReader::Parse
 // with a handler that reads every window: 100 windows moving forward through
 // the entry against 100 windows alternating between its start and its end,
-// where every backward step has to inflate the entry again up to the window.
+// where every step to the end restarts from the inflate checkpoint nearest
+// the window (the first one inflates the whole entry and takes them).
 //
 //   blob_window_bench [benchmark flags]
 //

@@ -9,6 +9,7 @@
 
 #include "quenzil/archive/blob_file_info.h"
 #include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip_checkpoints.h"
 #include "quenzil/archive/zip_records.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "fuzz/fuzz_support.h"
@@ -171,6 +172,7 @@ void ReadWindows(const std::u16string& path, const EntryRecord& entry, uint32_t 
             {int32_t(seed % uint32_t(length + 8)), int32_t((seed >> 8) % 40000)},
             {int32_t((seed >> 16) % uint32_t(length / 2 + 1)), int32_t(seed % 70) + 1},  // often earlier: reopen
             {length + int32_t(seed % 5), 100},                                            // beyond the end
+            {std::max(0, length - 1 - int32_t(seed % 700)), 40},  // near the end: from a checkpoint
             {int32_t(seed % 3) - 1, 16},                                                   // may be negative
             {0, 0},
         };
@@ -205,6 +207,9 @@ void ReadWindows(const std::u16string& path, const EntryRecord& entry, uint32_t 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Closely spaced checkpoints, so windows of small entries restart from them.
+    static const bool closeCheckpoints = (zipformat::SetInitialCheckpointSpacing(512), true);
+    (void)closeCheckpoints;
     static const qfuzz::ScratchFile file("zip");
     file.Write(std::string_view(reinterpret_cast<const char*>(data), size));
 

@@ -98,17 +98,24 @@ namespace {
 const uint32_t kAnsiCodePages[] = {874,  932,  936,  949,  950,  1250, 1251, 1252,
                                    1253, 1254, 1255, 1256, 1257, 1258, 65001};
 
-// Input for a code page: random bytes with runs of letters, so that stateful
-// code pages combine letters with the marks after them, ending in ASCII text.
-std::string SampleBytes(unsigned seed) {
-    std::string bytes;
-    unsigned state = seed;
+// Input for a code page: text of letters from many scripts (Latin, Greek,
+// Cyrillic, Hebrew with points, Arabic, Thai, Vietnamese marks, kana, Hangul,
+// CJK) in pseudo-random order, written in the code page, so that multi-byte
+// characters and letters with their marks fall on every block boundary. What
+// the code page cannot hold becomes its default character. The bytes are text
+// the code page defines: how a converter treats undefined byte pairs differs
+// between systems and is no concern of block-wise decoding.
+std::string SampleBytes(uint32_t codePage) {
+    static const char16_t kLetters[] = u"abcXYZ019 \u00E9\u00FC\u00DF\u0151\u03B1\u03A9\u0436\u0416"
+                                       u"\u05D0\u05B8\u05E9\u05C1\u0628\u064E\u0E01\u0E34\u0301\u0323"
+                                       u"\u01B0\u3042\u30AB\uAC00\uD55C\u4E2D\u6587\u20AC";
+    std::u16string text;
+    unsigned state = codePage;
     for (int i = 0; i < 3000; ++i) {
         state = state * 1103515245u + 12345u;
-        const unsigned r = (state >> 16) & 0xFF;
-        bytes.push_back(char(r % 3 == 0 ? 'a' + r % 26 : r));
+        text.push_back(kLetters[(state >> 16) % (sizeof kLetters / sizeof kLetters[0] - 1)]);
     }
-    return bytes + "\nxyz";  // a line feed is never the second byte of a character
+    return platform::WideToMultiByte(codePage, text) + "\nxyz";
 }
 
 std::u16string DecodeInBlocks(uint32_t codePage, const std::string& bytes, size_t block) {

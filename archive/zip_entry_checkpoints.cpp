@@ -1,0 +1,101 @@
+// Checkpoints of the open entry: taking them while reading, restarting from them.
+
+#include "quenzil/archive/zip_entry_checkpoints.h"
+
+#include "quenzil/archive/zip_handles.h"
+
+#include <new>
+
+namespace zipformat {
+
+bool TakeCheckpoint(ReadEntry& entry, uint32_t position, int unusedBits) {
+    try {
+        InflateCheckpoint point;
+        point.uncompressed = position;
+        point.compressed = entry.compressedSize - entry.compressedLeft - entry.inputAvailable;
+        point.unusedBits = uint8_t(unusedBits);
+        point.crc = entry.crc;
+        if (entry.method == Z_DEFLATED_METHOD) {
+            uInt length = 0;
+            if (inflateGetDictionary(&entry.stream, Z_NULL, &length) != Z_OK) return false;
+            point.window.resize(length);
+            if (length > 0 && inflateGetDictionary(&entry.stream, point.window.data(), &length) != Z_OK)
+                return false;
+        }
+        entry.checkpoints->Add(std::move(point));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+namespace {
+
+// Puts the entry back to point (its start when null), forgetting what was read
+// ahead and any failure held or returned. UNZ_OK or a negative code.
+int Restart(unz_archive& archive, ReadEntry& entry, const InflateCheckpoint* point) {
+    const uint32_t compressed = point != nullptr ? point->compressed : 0;
+    const uint32_t from = point != nullptr ? point->uncompressed : 0;
+    entry.inputNext = 0;
+    entry.inputAvailable = 0;
+    entry.outputNext = 0;
+    entry.outputAvailable = 0;
+    entry.streamEnded = false;
+    entry.heldError = 0;
+    entry.failure = 0;
+    entry.dataPosition = entry.dataStart + compressed;
+    entry.compressedLeft = entry.compressedSize - compressed;
+    entry.uncompressedLeft = entry.uncompressedSize - from;
+    entry.produced = from;
+    entry.crc = point != nullptr ? point->crc : uint32_t(crc32(0L, Z_NULL, 0));
+    entry.checkpointsDone = false;
+    if (entry.method != Z_DEFLATED_METHOD) return UNZ_OK;
+
+    z_stream& z = entry.stream;
+    if (inflateReset(&z) != Z_OK) return Z_STREAM_ERROR;
+    if (point == nullptr) return UNZ_OK;
+    if (point->unusedBits > 0) {
+        // The bits still unused lie in the high end of the byte before.
+        uint8_t last = 0;
+        if (compressed == 0 || !archive.file.ReadAt(entry.dataPosition - 1, &last, 1)) return UNZ_ERRNO;
+        if (inflatePrime(&z, point->unusedBits, last >> (8 - point->unusedBits)) != Z_OK)
+            return Z_STREAM_ERROR;
+    }
+    if (!point->window.empty() &&
+        inflateSetDictionary(&z, point->window.data(), uInt(point->window.size())) != Z_OK)
+        return Z_STREAM_ERROR;
+    return UNZ_OK;
+}
+
+}  // namespace
+
+}  // namespace zipformat
+
+int unzKeepCheckpoints(unzFile file) {
+    if (file == nullptr) return UNZ_PARAMERROR;
+    if (file->checkpoints) return UNZ_OK;
+    file->checkpoints.reset(new (std::nothrow) zipformat::CheckpointCache);
+    return file->checkpoints ? UNZ_OK : UNZ_INTERNALERROR;
+}
+
+int unzSeekCurrentFile(unzFile file, uint32_t offset, uint32_t* position) {
+    if (file == nullptr || !file->entry || position == nullptr) return UNZ_PARAMERROR;
+    zipformat::ReadEntry& entry = *file->entry;
+    const uint32_t delivered = entry.uncompressedSize - entry.uncompressedLeft;
+    const zipformat::InflateCheckpoint* point =
+        entry.checkpoints != nullptr ? entry.checkpoints->AtOrBefore(offset) : nullptr;
+    const uint32_t from = point != nullptr ? point->uncompressed : 0;
+    // An entry that failed restarts too: a read that stays before the damage
+    // must not fail because an earlier one reached it.
+    if (entry.failure == 0 && offset >= delivered && from <= delivered) {
+        *position = delivered;
+        return UNZ_OK;
+    }
+    const int status = zipformat::Restart(*file, entry, point);
+    if (status != UNZ_OK) {
+        entry.failure = status;
+        return status;
+    }
+    *position = from;
+    return UNZ_OK;
+}
