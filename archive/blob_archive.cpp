@@ -15,8 +15,7 @@ void MSAXBlobArchive::SetPath(const std::u16string& newPath) { path = newPath; }
 
 const std::u16string& MSAXBlobArchive::GetPath() const { return path; }
 
-MSAXBlobFileInfo* MSAXBlobArchive::GetBlobFileInfo(const std::string& name, int32_t offset,
-                                                   int32_t size) {
+MSAXBlobFileInfo* MSAXBlobArchive::GetBlobFileInfo(const std::string& name, int32_t offset, int32_t size) {
     if (offset < 0 || size < 0) return nullptr;
     if (!archive) {
         // Opened once per store: a path that is no container makes every

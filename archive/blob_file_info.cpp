@@ -11,7 +11,7 @@ namespace {
 constexpr int32_t kMaxPosition = std::numeric_limits<int32_t>::max();
 
 std::u16string WideName(const std::string& name) {
-    return platform::MultiByteToWide(platform::kCodePageAnsi, name);
+    return quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageAnsi, name);
 }
 
 }  // namespace

@@ -9,28 +9,28 @@ bool IsFormatSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r');
 
 class FieldCursor {
 public:
-    explicit FieldCursor(std::u16string_view text) : text_(text) {}
+    explicit FieldCursor(std::u16string_view text) : _text(text) {}
 
     void SkipSpace() {
-        while (pos_ < text_.size() && IsFormatSpace(text_[pos_])) ++pos_;
+        while (_pos < _text.size() && IsFormatSpace(_text[_pos])) ++_pos;
     }
 
     // A decimal integer with an optional sign, in the signed 32-bit range.
     bool ReadInt(int32_t& result) {
         SkipSpace();
         bool negative = false;
-        if (pos_ < text_.size() && (text_[pos_] == u'+' || text_[pos_] == u'-')) {
-            negative = text_[pos_] == u'-';
-            ++pos_;
+        if (_pos < _text.size() && (_text[_pos] == u'+' || _text[_pos] == u'-')) {
+            negative = _text[_pos] == u'-';
+            ++_pos;
         }
         const int64_t limit = negative ? -static_cast<int64_t>(std::numeric_limits<int32_t>::min())
                                        : std::numeric_limits<int32_t>::max();
         int64_t magnitude = 0;
         size_t digits = 0;
-        while (pos_ < text_.size() && text_[pos_] >= u'0' && text_[pos_] <= u'9') {
-            magnitude = magnitude * 10 + (text_[pos_] - u'0');
+        while (_pos < _text.size() && _text[_pos] >= u'0' && _text[_pos] <= u'9') {
+            magnitude = magnitude * 10 + (_text[_pos] - u'0');
             if (magnitude > limit) return false;
-            ++pos_;
+            ++_pos;
             ++digits;
         }
         if (digits == 0) return false;
@@ -41,17 +41,17 @@ public:
     // A run of non-white-space characters of at most maxLength units.
     bool ReadWord(std::u16string& result, size_t maxLength) {
         SkipSpace();
-        const size_t start = pos_;
-        while (pos_ < text_.size() && !IsFormatSpace(text_[pos_])) ++pos_;
-        const size_t length = pos_ - start;
+        const size_t start = _pos;
+        while (_pos < _text.size() && !IsFormatSpace(_text[_pos])) ++_pos;
+        const size_t length = _pos - start;
         if (length == 0 || length > maxLength) return false;
-        result.assign(text_.substr(start, length));
+        result.assign(_text.substr(start, length));
         return true;
     }
 
 private:
-    std::u16string_view text_;
-    size_t pos_ = 0;
+    std::u16string_view _text;
+    size_t _pos = 0;
 };
 
 }  // namespace

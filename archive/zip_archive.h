@@ -15,11 +15,11 @@ struct unz_archive;
 struct zip_archive;
 using unzFile = unz_archive*;
 using zipFile = zip_archive*;
-namespace zipformat {
+namespace quenzil::zip {
 class NameIndex;
 }
 
-namespace platform {
+namespace quenzil::platform {
 class OutputFile;
 }
 
@@ -51,7 +51,7 @@ public:
     // Starts a container in output (open, at offset 0), which must outlive the
     // writing; Close sends the last bytes, and the caller then commits or
     // abandons output. False when output is not open or a container is open.
-    bool Create(platform::OutputFile& output);
+    bool Create(quenzil::platform::OutputFile& output);
     // Finishes and closes the writer if one is open, else closes the reader.
     // False when nothing was open or the record layer reported an error.
     bool Close();
@@ -99,8 +99,8 @@ protected:
     bool _LocateFile(const std::string& name);
 
 private:
-    unzFile reader_ = nullptr;
-    std::unique_ptr<zipformat::NameIndex> index_;  // of reader_'s directory, once built
-    zipFile writer_ = nullptr;
-    bool alternativeSignatures_;
+    unzFile _reader = nullptr;
+    std::unique_ptr<quenzil::zip::NameIndex> _index;  // of _reader's directory, once built
+    zipFile _writer = nullptr;
+    bool _alternativeSignatures;
 };

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 // One point of an entry.
 struct InflateCheckpoint {
@@ -51,13 +51,13 @@ public:
     const InflateCheckpoint* AtOrBefore(uint32_t offset) const;
 
     // Points held.
-    size_t Count() const { return points_.size(); }
+    size_t Count() const { return _points.size(); }
     // Current spacing.
-    uint32_t Spacing() const { return spacing_; }
+    uint32_t Spacing() const { return _spacing; }
 
 private:
-    std::vector<InflateCheckpoint> points_;
-    uint32_t spacing_;
+    std::vector<InflateCheckpoint> _points;
+    uint32_t _spacing;
 };
 
 // The indexes of the entries of one container, keyed by the position of each
@@ -75,8 +75,8 @@ private:
         uint64_t lastUse = 0;
         std::unique_ptr<CheckpointIndex> index;
     };
-    std::vector<Slot> slots_;
-    uint64_t clock_ = 0;
+    std::vector<Slot> _slots;
+    uint64_t _clock = 0;
 };
 
 // Spacing of the first points of entries indexed from now on, process-wide;
@@ -85,4 +85,4 @@ void SetInitialCheckpointSpacing(uint32_t bytes);
 // The spacing new indexes start with.
 uint32_t InitialCheckpointSpacing();
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

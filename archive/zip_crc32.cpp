@@ -14,7 +14,7 @@
 #include <immintrin.h>
 #endif
 
-namespace zipformat {
+namespace quenzil::zip {
 namespace {
 
 // Below this many bytes zlib's loop is as fast.
@@ -29,7 +29,8 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Load(const unsigned char
 // x carried forward onto next: its low half times k's low half, its high half
 // times k's high half.
 __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
-    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)),
+                         next);
 }
 
 // state is the inverted CRC; length is a multiple of 16, at least 64.
@@ -113,4 +114,4 @@ uint32_t Crc32(uint32_t crc, const void* data, std::size_t length) {
     return Crc32Zlib(crc, data, length);
 }
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 // The CRC-32 of length bytes at data continued from crc (0 to start), exactly
 // as zlib's crc32(crc, data, length) gives it. Null data with length 0 returns
@@ -17,4 +17,4 @@ uint32_t Crc32(uint32_t crc, const void* data, std::size_t length);
 // The same through zlib alone, for comparison in tests and benchmarks.
 uint32_t Crc32Zlib(uint32_t crc, const void* data, std::size_t length);
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 // The record's dosDate when it is not 0; otherwise DOS time (low word) and date
 // (high word) from the broken-down fields: time = sec/2 + 32*min + 2048*hour,
@@ -14,4 +14,4 @@ namespace zipformat {
 // out of range are masked into their bit fields rather than spill into others.
 uint32_t DosDateTime(const zip_fileinfo& info);
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 bool FindEndRecord(ZipStream& file, uint64_t fileSize, uint64_t* position) {
     constexpr uint64_t kMaxBack = 0xFFFF;
@@ -29,4 +29,4 @@ bool FindEndRecord(ZipStream& file, uint64_t fileSize, uint64_t* position) {
     return false;
 }
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

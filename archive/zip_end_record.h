@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 // Scans the last 0xFFFF bytes of the file (all of a smaller one) backwards in
 // overlapping 1028-byte windows for an end-record signature in either form; the
@@ -14,4 +14,4 @@ namespace zipformat {
 // a read fails.
 bool FindEndRecord(ZipStream& file, uint64_t fileSize, uint64_t* position);
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

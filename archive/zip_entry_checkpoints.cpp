@@ -6,7 +6,7 @@
 
 #include <new>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 bool TakeCheckpoint(ReadEntry& entry, uint32_t position, int unusedBits) {
     try {
@@ -69,20 +69,20 @@ int Restart(unz_archive& archive, ReadEntry& entry, const InflateCheckpoint* poi
 
 }  // namespace
 
-}  // namespace zipformat
+}  // namespace quenzil::zip
 
 int unzKeepCheckpoints(unzFile file) {
     if (file == nullptr) return UNZ_PARAMERROR;
     if (file->checkpoints) return UNZ_OK;
-    file->checkpoints.reset(new (std::nothrow) zipformat::CheckpointCache);
+    file->checkpoints.reset(new (std::nothrow) quenzil::zip::CheckpointCache);
     return file->checkpoints ? UNZ_OK : UNZ_INTERNALERROR;
 }
 
 int unzSeekCurrentFile(unzFile file, uint32_t offset, uint32_t* position) {
     if (file == nullptr || !file->entry || position == nullptr) return UNZ_PARAMERROR;
-    zipformat::ReadEntry& entry = *file->entry;
+    quenzil::zip::ReadEntry& entry = *file->entry;
     const uint32_t delivered = entry.uncompressedSize - entry.uncompressedLeft;
-    const zipformat::InflateCheckpoint* point =
+    const quenzil::zip::InflateCheckpoint* point =
         entry.checkpoints != nullptr ? entry.checkpoints->AtOrBefore(offset) : nullptr;
     const uint32_t from = point != nullptr ? point->uncompressed : 0;
     // An entry that failed restarts too: a read that stays before the damage
@@ -91,7 +91,7 @@ int unzSeekCurrentFile(unzFile file, uint32_t offset, uint32_t* position) {
         *position = delivered;
         return UNZ_OK;
     }
-    const int status = zipformat::Restart(*file, entry, point);
+    const int status = quenzil::zip::Restart(*file, entry, point);
     if (status != UNZ_OK) {
         entry.failure = status;
         return status;

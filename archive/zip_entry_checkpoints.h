@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 struct ReadEntry;
 
@@ -14,4 +14,4 @@ struct ReadEntry;
 // inflate's dictionary. The entry must have an index. False when memory fails.
 bool TakeCheckpoint(ReadEntry& entry, uint32_t position, int unusedBits);
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

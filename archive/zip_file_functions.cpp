@@ -21,7 +21,7 @@ void* OpenDefault(void*, const char16_t* path, int mode) {
     else if (mode & ZLIB_FILEFUNC_MODE_CREATE)
         stdioMode = "wb";
     if (stdioMode == nullptr) return nullptr;
-    return platform::OpenStream(std::u16string(path), stdioMode);
+    return quenzil::platform::OpenStream(std::u16string(path), stdioMode);
 }
 
 uint32_t ReadDefault(void*, void* stream, void* buffer, uint32_t size) {
@@ -32,17 +32,22 @@ uint32_t WriteDefault(void*, void* stream, const void* buffer, uint32_t size) {
     return uint32_t(std::fwrite(buffer, 1, size, static_cast<std::FILE*>(stream)));
 }
 
-int64_t TellDefault(void*, void* stream) {
-    return int64_t(std::ftell(static_cast<std::FILE*>(stream)));
-}
+int64_t TellDefault(void*, void* stream) { return int64_t(std::ftell(static_cast<std::FILE*>(stream))); }
 
 int64_t SeekDefault(void*, void* stream, int64_t offset, int origin) {
     int whence;
     switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET: whence = SEEK_SET; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: whence = SEEK_CUR; break;
-    case ZLIB_FILEFUNC_SEEK_END: whence = SEEK_END; break;
-    default: return -1;
+        case ZLIB_FILEFUNC_SEEK_SET:
+            whence = SEEK_SET;
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            whence = SEEK_CUR;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            whence = SEEK_END;
+            break;
+        default:
+            return -1;
     }
     // A refused seek is reported: reading on from the old position would
     // deliver the wrong bytes without notice.
@@ -50,13 +55,9 @@ int64_t SeekDefault(void*, void* stream, int64_t offset, int origin) {
     return std::fseek(static_cast<std::FILE*>(stream), long(offset), whence) == 0 ? 0 : -1;
 }
 
-int CloseDefault(void*, void* stream) {
-    return std::fclose(static_cast<std::FILE*>(stream));
-}
+int CloseDefault(void*, void* stream) { return std::fclose(static_cast<std::FILE*>(stream)); }
 
-int ErrorDefault(void*, void* stream) {
-    return std::ferror(static_cast<std::FILE*>(stream));
-}
+int ErrorDefault(void*, void* stream) { return std::ferror(static_cast<std::FILE*>(stream)); }
 
 }  // namespace
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 // The fields of one central directory header and its name.
 struct CentralHeader {
@@ -31,25 +31,25 @@ struct ReadEntry {
         if (inflating) inflateEnd(&stream);
     }
 
-    std::vector<uint8_t> input;     // compressed bytes read from the file
-    uint32_t inputNext = 0;         // first unused byte of input
-    uint32_t inputAvailable = 0;    // unused bytes of input
-    std::vector<uint8_t> output;    // inflated bytes not yet delivered (deflated entries)
+    std::vector<uint8_t> input;   // compressed bytes read from the file
+    uint32_t inputNext = 0;       // first unused byte of input
+    uint32_t inputAvailable = 0;  // unused bytes of input
+    std::vector<uint8_t> output;  // inflated bytes not yet delivered (deflated entries)
     uint32_t outputNext = 0;
     uint32_t outputAvailable = 0;
     z_stream stream{};
-    bool inflating = false;         // stream was initialised
-    bool streamEnded = false;       // zlib reported the end of the deflate stream
+    bool inflating = false;    // stream was initialised
+    bool streamEnded = false;  // zlib reported the end of the deflate stream
     // A failure met while inflating ahead (a negative code), held back until
     // the caller needs bytes at or past the damage.
     int heldError = 0;
     // The failure a read has returned; every later read returns it again.
     int failure = 0;
     uint32_t method = 0;
-    uint64_t dataStart = 0;         // file position of the first compressed byte
+    uint64_t dataStart = 0;  // file position of the first compressed byte
     uint32_t compressedSize = 0;
     uint32_t uncompressedSize = 0;
-    uint64_t dataPosition = 0;      // file position of the next compressed byte
+    uint64_t dataPosition = 0;  // file position of the next compressed byte
     uint32_t compressedLeft = 0;
     uint32_t uncompressedLeft = 0;  // not yet delivered
     uint32_t produced = 0;          // bytes inflated or copied so far (delivered or in output)
@@ -57,8 +57,8 @@ struct ReadEntry {
     // checkpointsDone once no further point can be taken (past the last block).
     CheckpointIndex* checkpoints = nullptr;
     bool checkpointsDone = false;
-    uint32_t crc = 0;               // running CRC-32 of the bytes inflated or copied
-                                    // (delivered or waiting in output)
+    uint32_t crc = 0;  // running CRC-32 of the bytes inflated or copied
+                       // (delivered or waiting in output)
     uint32_t expectedCrc = 0;
 };
 
@@ -71,11 +71,11 @@ struct WriteEntry {
         if (deflating) deflateEnd(&stream);
     }
 
-    std::string centralHeader;      // 46 bytes, name, extra field, comment
+    std::string centralHeader;         // 46 bytes, name, extra field, comment
     uint64_t localHeaderPosition = 0;  // file position
     int method = 0;
     int level = 0;
-    std::vector<uint8_t> output;    // bytes waiting to be written
+    std::vector<uint8_t> output;  // bytes waiting to be written
     uint32_t outputUsed = 0;
     z_stream stream{};
     bool deflating = false;
@@ -84,36 +84,36 @@ struct WriteEntry {
     uint64_t compressedSize = 0;
 };
 
-}  // namespace zipformat
+}  // namespace quenzil::zip
 
 struct unz_archive {
     unz_archive(const zlib_filefunc_def& functions, void* stream) : file(functions, stream) {}
 
-    zipformat::ZipStream file;
-    uint64_t entryCount = 0;          // from the end record; 0xFFFF walks to the end
-    uint64_t centralOffset = 0;       // relative to the start of the archive
+    quenzil::zip::ZipStream file;
+    uint64_t entryCount = 0;     // from the end record; 0xFFFF walks to the end
+    uint64_t centralOffset = 0;  // relative to the start of the archive
     uint64_t centralSize = 0;
-    uint64_t endRecordPosition = 0;   // file position
-    uint64_t bytesBefore = 0;         // bytes that precede the archive in the file
+    uint64_t endRecordPosition = 0;  // file position
+    uint64_t bytesBefore = 0;        // bytes that precede the archive in the file
 
     // The current entry.
-    uint64_t currentPosition = 0;     // of its central header, relative to the archive
+    uint64_t currentPosition = 0;  // of its central header, relative to the archive
     uint64_t currentNumber = 0;
     bool currentValid = false;
-    zipformat::CentralHeader current;
+    quenzil::zip::CentralHeader current;
 
-    std::unique_ptr<zipformat::ReadEntry> entry;  // the open entry, if any
+    std::unique_ptr<quenzil::zip::ReadEntry> entry;  // the open entry, if any
     // Checkpoints of the entries read, once unzKeepCheckpoints asked for them.
-    std::unique_ptr<zipformat::CheckpointCache> checkpoints;
+    std::unique_ptr<quenzil::zip::CheckpointCache> checkpoints;
 };
 
 struct zip_archive {
     zip_archive(const zlib_filefunc_def& functions, void* stream) : file(functions, stream) {}
 
-    zipformat::ZipStream file;
-    uint64_t beginPosition = 0;       // file position where the archive starts
-    uint64_t writePosition = 0;       // file position of the end of what was written
-    std::string centralDirectory;     // headers of the finished entries
+    quenzil::zip::ZipStream file;
+    uint64_t beginPosition = 0;    // file position where the archive starts
+    uint64_t writePosition = 0;    // file position of the end of what was written
+    std::string centralDirectory;  // headers of the finished entries
     uint64_t entryCount = 0;
-    std::unique_ptr<zipformat::WriteEntry> entry;  // the open entry, if any
+    std::unique_ptr<quenzil::zip::WriteEntry> entry;  // the open entry, if any
 };

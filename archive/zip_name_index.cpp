@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-namespace zipformat {
+namespace quenzil::zip {
 namespace {
 
 unsigned char Fold(unsigned char c) {
@@ -14,12 +14,11 @@ unsigned char Fold(unsigned char c) {
 
 bool CurrentEntryName(unzFile file, std::string* name) {
     unz_file_info info{};
-    if (unzGetCurrentFileInfo(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
+    if (unzGetCurrentFileInfo(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
     // One byte more, so the copy is the whole name (the terminator is dropped).
     name->assign(size_t(info.size_filename) + 1, '\0');
-    if (unzGetCurrentFileInfo(file, nullptr, name->data(), uint32_t(name->size()), nullptr, 0,
-                              nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo(file, nullptr, name->data(), uint32_t(name->size()), nullptr, 0, nullptr, 0) !=
+        UNZ_OK)
         return false;
     name->pop_back();
     return true;
@@ -37,8 +36,7 @@ uint64_t FoldedNameKey(std::string_view name) {
 bool FoldedNamesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i])))
-            return false;
+        if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
 
@@ -49,11 +47,11 @@ NameIndex::NameIndex(unzFile file) {
     for (int status = unzGoToFirstFile(file); status == UNZ_OK; status = unzGoToNextFile(file)) {
         unz_file_pos at{};
         if (unzGetFilePos(file, &at) != UNZ_OK || !CurrentEntryName(file, &name)) break;
-        slots_.push_back(Slot{FoldedNameKey(name), at.num_of_file, at.pos_in_zip_directory});
+        _slots.push_back(Slot{FoldedNameKey(name), at.num_of_file, at.pos_in_zip_directory});
     }
     // Entries come in directory order, so a stable sort keeps each name's
     // entries in that order.
-    std::stable_sort(slots_.begin(), slots_.end(),
+    std::stable_sort(_slots.begin(), _slots.end(),
                      [](const Slot& a, const Slot& b) { return a.key < b.key; });
     if (hadCurrent) unzGoToFilePos(file, &start);
 }
@@ -68,17 +66,16 @@ bool NameIndex::IsNamed(unzFile file, const Slot& slot, std::string_view name) {
 bool NameIndex::Locate(unzFile file, std::string_view name, uint32_t from) const {
     const uint64_t key = FoldedNameKey(name);
     const auto byKey = [](const Slot& slot, uint64_t k) { return slot.key < k; };
-    const auto first = std::lower_bound(slots_.begin(), slots_.end(), key, byKey);
+    const auto first = std::lower_bound(_slots.begin(), _slots.end(), key, byKey);
     auto last = first;
-    while (last != slots_.end() && last->key == key) ++last;
+    while (last != _slots.end() && last->key == key) ++last;
     if (first == last) return false;
 
     unz_file_pos start{};
     const bool hadCurrent = unzGetFilePos(file, &start) == UNZ_OK;
     // Entries of this key from `from` to the end, then from the start.
-    const auto wrap = std::lower_bound(first, last, from, [](const Slot& slot, uint32_t n) {
-        return slot.number < n;
-    });
+    const auto wrap =
+        std::lower_bound(first, last, from, [](const Slot& slot, uint32_t n) { return slot.number < n; });
     for (auto it = wrap; it != last; ++it)
         if (IsNamed(file, *it, name)) return true;
     for (auto it = first; it != wrap; ++it)
@@ -87,4 +84,4 @@ bool NameIndex::Locate(unzFile file, std::string_view name, uint32_t from) const
     return false;
 }
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 class NameIndex {
 public:
@@ -21,7 +21,7 @@ public:
     explicit NameIndex(unzFile file);
 
     // Number of entries indexed.
-    size_t Size() const { return slots_.size(); }
+    size_t Size() const { return _slots.size(); }
 
     // Makes current the first entry named name (ASCII case ignored) reached
     // from entry number from in directory order, wrapping at the end; true
@@ -38,7 +38,7 @@ private:
     // Makes the slot's entry current; true when its name is name.
     static bool IsNamed(unzFile file, const Slot& slot, std::string_view name);
 
-    std::vector<Slot> slots_;  // sorted by key, then number
+    std::vector<Slot> _slots;  // sorted by key, then number
 };
 
 // The current entry's name over its whole recorded length, zero bytes
@@ -49,4 +49,4 @@ uint64_t FoldedNameKey(std::string_view name);
 // True when the names are equal with a-z folded onto A-Z, over their whole length.
 bool FoldedNamesEqual(std::string_view a, std::string_view b);
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

@@ -4,7 +4,7 @@
 #include "quenzil/archive/zip_end_record.h"
 #include "quenzil/archive/zip_stream.h"
 
-namespace zipformat {
+namespace quenzil::zip {
 namespace {
 
 // The ZIP64 end-of-directory locator sits directly before the end record.
@@ -15,7 +15,8 @@ constexpr uint32_t kZip64LocatorSize = 20;
 
 EZipOpenProblem DiagnoseZipOpen(const std::u16string& path) {
     const zlib_filefunc_def table = ResolveFileFunctions(nullptr);
-    void* stream = table.zopen_file(table.opaque, path.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+    void* stream =
+        table.zopen_file(table.opaque, path.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
     if (stream == nullptr) return EZipOpenProblem::kNone;
     ZipStream file(table, stream);
     uint64_t size = 0;
@@ -44,22 +45,30 @@ EZipOpenProblem DiagnoseZipOpen(const std::u16string& path) {
     const uint32_t directorySize = cursor.U32();
     const uint32_t directoryOffset = cursor.U32();
     if (directoryOffset == 0xFFFFFFFFu || directorySize == 0xFFFFFFFFu) return EZipOpenProblem::kZip64;
-    if (thisDisk != 0 || directoryDisk != 0 || entriesOnDisk != entriesTotal) return EZipOpenProblem::kMultiDisk;
+    if (thisDisk != 0 || directoryDisk != 0 || entriesOnDisk != entriesTotal)
+        return EZipOpenProblem::kMultiDisk;
     if (uint64_t(directoryOffset) + directorySize > position) return EZipOpenProblem::kBadDirectory;
     return EZipOpenProblem::kNone;
 }
 
 const char* ZipOpenProblemText(EZipOpenProblem problem) {
     switch (problem) {
-        case EZipOpenProblem::kNone: return "";
-        case EZipOpenProblem::kEmpty: return "the file is empty";
-        case EZipOpenProblem::kNotZip: return "not a zip container";
-        case EZipOpenProblem::kCutShort: return "the zip container is cut short (its end record is missing)";
-        case EZipOpenProblem::kZip64: return "ZIP64 archives are not supported";
-        case EZipOpenProblem::kMultiDisk: return "split or spanned zip archives are not supported";
-        case EZipOpenProblem::kBadDirectory: return "the zip container's directory lies outside the file";
+        case EZipOpenProblem::kNone:
+            return "";
+        case EZipOpenProblem::kEmpty:
+            return "the file is empty";
+        case EZipOpenProblem::kNotZip:
+            return "not a zip container";
+        case EZipOpenProblem::kCutShort:
+            return "the zip container is cut short (its end record is missing)";
+        case EZipOpenProblem::kZip64:
+            return "ZIP64 archives are not supported";
+        case EZipOpenProblem::kMultiDisk:
+            return "split or spanned zip archives are not supported";
+        case EZipOpenProblem::kBadDirectory:
+            return "the zip container's directory lies outside the file";
     }
     return "";
 }
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 enum class EZipOpenProblem {
     kNone,          // the container opens (or the file cannot be read at all)
@@ -22,4 +22,4 @@ EZipOpenProblem DiagnoseZipOpen(const std::u16string& path);
 // A short phrase for a problem ("not a zip container", ...); empty for kNone.
 const char* ZipOpenProblemText(EZipOpenProblem problem);
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

@@ -4,7 +4,9 @@
 
 namespace {
 
-platform::OutputFile* Output(void* opaque) { return static_cast<platform::OutputFile*>(opaque); }
+quenzil::platform::OutputFile* Output(void* opaque) {
+    return static_cast<quenzil::platform::OutputFile*>(opaque);
+}
 
 void* OpenOutput(void* opaque, const char16_t*, int mode) {
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_WRITE) return nullptr;
@@ -20,12 +22,17 @@ uint32_t WriteOutput(void* opaque, void*, const void* buffer, uint32_t size) {
 int64_t TellOutput(void* opaque, void*) { return int64_t(Output(opaque)->Position()); }
 
 int64_t SeekOutput(void* opaque, void*, int64_t offset, int origin) {
-    platform::OutputFile* output = Output(opaque);
+    quenzil::platform::OutputFile* output = Output(opaque);
     int64_t position;
     switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET: position = offset; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: position = int64_t(output->Position()) + offset; break;
-    default: return -1;
+        case ZLIB_FILEFUNC_SEEK_SET:
+            position = offset;
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            position = int64_t(output->Position()) + offset;
+            break;
+        default:
+            return -1;
     }
     if (position < 0) return -1;
     return output->SeekTo(uint64_t(position)) ? 0 : -1;
@@ -37,7 +44,7 @@ int ErrorOutput(void* opaque, void*) { return Output(opaque)->LastFailure().syst
 
 }  // namespace
 
-void fill_output_filefunc(zlib_filefunc_def* table, platform::OutputFile* output) {
+void fill_output_filefunc(zlib_filefunc_def* table, quenzil::platform::OutputFile* output) {
     table->zopen_file = OpenOutput;
     table->zread_file = ReadOutput;
     table->zwrite_file = WriteOutput;

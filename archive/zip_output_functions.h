@@ -5,11 +5,11 @@
 
 #include "quenzil/archive/zip_records.h"
 
-namespace platform {
+namespace quenzil::platform {
 class OutputFile;
 }
 
 // Fills table with functions over output: the open slot returns the output
 // itself whatever the path, close sends the buffered bytes but neither commits
 // nor abandons (the output's owner decides). Reading is refused.
-void fill_output_filefunc(zlib_filefunc_def* table, platform::OutputFile* output);
+void fill_output_filefunc(zlib_filefunc_def* table, quenzil::platform::OutputFile* output);

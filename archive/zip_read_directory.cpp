@@ -10,7 +10,7 @@
 #include <memory>
 #include <new>
 
-using zipformat::ByteCursor;
+using quenzil::zip::ByteCursor;
 
 namespace {
 
@@ -18,8 +18,8 @@ namespace {
 // archive is inconsistent.
 bool ReadEndRecord(unz_archive& archive, uint64_t fileSize) {
     uint64_t position = 0;
-    if (!zipformat::FindEndRecord(archive.file, fileSize, &position)) return false;
-    uint8_t record[zipformat::kEndRecordSize];
+    if (!quenzil::zip::FindEndRecord(archive.file, fileSize, &position)) return false;
+    uint8_t record[quenzil::zip::kEndRecordSize];
     if (fileSize - position < sizeof record) return false;
     if (!archive.file.ReadAt(position, record, sizeof record)) return false;
 
@@ -52,13 +52,13 @@ int ReadCurrentHeader(unz_archive& archive) {
     archive.currentValid = false;
     const uint64_t directoryEnd = archive.centralOffset + archive.centralSize;
     if (archive.currentPosition < archive.centralOffset || archive.currentPosition > directoryEnd ||
-        directoryEnd - archive.currentPosition < zipformat::kCentralHeaderSize)
+        directoryEnd - archive.currentPosition < quenzil::zip::kCentralHeaderSize)
         return UNZ_BADZIPFILE;
 
-    uint8_t header[zipformat::kCentralHeaderSize];
+    uint8_t header[quenzil::zip::kCentralHeaderSize];
     if (!archive.file.ReadAt(archive.bytesBefore + archive.currentPosition, header, sizeof header))
         return UNZ_BADZIPFILE;
-    if (!zipformat::IsSignature(header, zipformat::kCentralHeaderKind)) return UNZ_BADZIPFILE;
+    if (!quenzil::zip::IsSignature(header, quenzil::zip::kCentralHeaderKind)) return UNZ_BADZIPFILE;
 
     ByteCursor cursor(header, sizeof header);
     cursor.Skip(4);
@@ -82,14 +82,13 @@ int ReadCurrentHeader(unz_archive& archive) {
 
     // The whole header, with its name, extra field and comment, must lie in
     // the directory.
-    const uint64_t total = uint64_t(zipformat::kCentralHeaderSize) + info.size_filename +
+    const uint64_t total = uint64_t(quenzil::zip::kCentralHeaderSize) + info.size_filename +
                            info.size_file_extra + info.size_file_comment;
     if (directoryEnd - archive.currentPosition < total) return UNZ_BADZIPFILE;
 
     std::string name(info.size_filename, '\0');
-    if (!name.empty() &&
-        !archive.file.ReadAt(archive.bytesBefore + archive.currentPosition + sizeof header,
-                             name.data(), uint32_t(name.size())))
+    if (!name.empty() && !archive.file.ReadAt(archive.bytesBefore + archive.currentPosition + sizeof header,
+                                              name.data(), uint32_t(name.size())))
         return UNZ_BADZIPFILE;
 
     archive.current.info = info;
@@ -101,13 +100,12 @@ int ReadCurrentHeader(unz_archive& archive) {
 
 // Copies up to size bytes of the current header's variable part that start at
 // offset (after the fixed part) into buffer.
-bool ReadHeaderPart(unz_archive& archive, uint64_t offset, uint32_t length, void* buffer,
-                    uint32_t size) {
+bool ReadHeaderPart(unz_archive& archive, uint64_t offset, uint32_t length, void* buffer, uint32_t size) {
     const uint32_t count = std::min(length, size);
     if (count == 0) return true;
-    return archive.file.ReadAt(archive.bytesBefore + archive.currentPosition +
-                                   zipformat::kCentralHeaderSize + offset,
-                               buffer, count);
+    return archive.file.ReadAt(
+        archive.bytesBefore + archive.currentPosition + quenzil::zip::kCentralHeaderSize + offset, buffer,
+        count);
 }
 
 }  // namespace
@@ -115,9 +113,9 @@ bool ReadHeaderPart(unz_archive& archive, uint64_t offset, uint32_t length, void
 unzFile unzOpen(const std::u16string& path) { return unzOpen2(path, nullptr); }
 
 unzFile unzOpen2(const std::u16string& path, const zlib_filefunc_def* functions) {
-    const zlib_filefunc_def table = zipformat::ResolveFileFunctions(functions);
-    void* stream = table.zopen_file(table.opaque, path.c_str(),
-                                    ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+    const zlib_filefunc_def table = quenzil::zip::ResolveFileFunctions(functions);
+    void* stream =
+        table.zopen_file(table.opaque, path.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
     if (stream == nullptr) return nullptr;
 
     std::unique_ptr<unz_archive> archive(new (std::nothrow) unz_archive(table, stream));
@@ -152,7 +150,7 @@ int unzGoToNextFile(unzFile file) {
     if (file->entryCount != 0xFFFF && file->currentNumber + 1 == file->entryCount)
         return UNZ_END_OF_LIST_OF_FILE;
     const unz_file_info& info = file->current.info;
-    file->currentPosition += zipformat::kCentralHeaderSize + uint64_t(info.size_filename) +
+    file->currentPosition += quenzil::zip::kCentralHeaderSize + uint64_t(info.size_filename) +
                              info.size_file_extra + info.size_file_comment;
     file->currentNumber += 1;
     return ReadCurrentHeader(*file);
@@ -173,11 +171,11 @@ int unzGoToFilePos(unzFile file, const unz_file_pos* position) {
     return ReadCurrentHeader(*file);
 }
 
-int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* name, uint32_t nameSize,
-                          void* extra, uint32_t extraSize, char* comment, uint32_t commentSize) {
+int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* name, uint32_t nameSize, void* extra,
+                          uint32_t extraSize, char* comment, uint32_t commentSize) {
     if (file == nullptr) return UNZ_PARAMERROR;
     if (!file->currentValid) return UNZ_END_OF_LIST_OF_FILE;
-    const zipformat::CentralHeader& current = file->current;
+    const quenzil::zip::CentralHeader& current = file->current;
     if (info != nullptr) *info = current.info;
     if (name != nullptr && nameSize > 0) {
         const size_t length = current.name.size();
@@ -192,9 +190,8 @@ int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* name, uint32_
     if (extra != nullptr &&
         !ReadHeaderPart(*file, fields.size_filename, fields.size_file_extra, extra, extraSize))
         return UNZ_ERRNO;
-    if (comment != nullptr &&
-        !ReadHeaderPart(*file, uint64_t(fields.size_filename) + fields.size_file_extra,
-                        fields.size_file_comment, comment, commentSize))
+    if (comment != nullptr && !ReadHeaderPart(*file, uint64_t(fields.size_filename) + fields.size_file_extra,
+                                              fields.size_file_comment, comment, commentSize))
         return UNZ_ERRNO;
     return UNZ_OK;
 }

@@ -11,8 +11,8 @@
 #include <limits>
 #include <new>
 
-using zipformat::ByteCursor;
-using zipformat::ReadEntry;
+using quenzil::zip::ByteCursor;
+using quenzil::zip::ReadEntry;
 
 namespace {
 
@@ -23,12 +23,12 @@ uint64_t CheckLocalHeader(unz_archive& archive, int* result) {
     const unz_file_info& info = archive.current.info;
     const uint64_t headerPosition = archive.bytesBefore + archive.current.localHeaderOffset;
     if (headerPosition > archive.endRecordPosition ||
-        archive.endRecordPosition - headerPosition < zipformat::kLocalHeaderSize)
+        archive.endRecordPosition - headerPosition < quenzil::zip::kLocalHeaderSize)
         return 0;
 
-    uint8_t header[zipformat::kLocalHeaderSize];
+    uint8_t header[quenzil::zip::kLocalHeaderSize];
     if (!archive.file.ReadAt(headerPosition, header, sizeof header)) return 0;
-    if (!zipformat::IsSignature(header, zipformat::kLocalHeaderKind)) return 0;
+    if (!quenzil::zip::IsSignature(header, quenzil::zip::kLocalHeaderKind)) return 0;
     ByteCursor cursor(header, sizeof header);
     cursor.Skip(4);
     cursor.U16();  // version needed
@@ -51,8 +51,7 @@ uint64_t CheckLocalHeader(unz_archive& archive, int* result) {
     // A stored entry delivers its compressed bytes as they are.
     if (method == Z_STORED_METHOD && info.compressed_size != info.uncompressed_size) return 0;
 
-    const uint64_t dataPosition =
-        headerPosition + zipformat::kLocalHeaderSize + nameLength + extraLength;
+    const uint64_t dataPosition = headerPosition + quenzil::zip::kLocalHeaderSize + nameLength + extraLength;
     if (dataPosition > archive.endRecordPosition ||
         archive.endRecordPosition - dataPosition < info.compressed_size)
         return 0;
@@ -62,7 +61,7 @@ uint64_t CheckLocalHeader(unz_archive& archive, int* result) {
 
 // Refills the entry's input buffer from the file; false on a failed read.
 bool Refill(unz_archive& archive, ReadEntry& entry) {
-    const uint32_t count = std::min(entry.compressedLeft, zipformat::kIoBufferSize);
+    const uint32_t count = std::min(entry.compressedLeft, quenzil::zip::kIoBufferSize);
     if (!archive.file.ReadAt(entry.dataPosition, entry.input.data(), count)) return false;
     entry.dataPosition += count;
     entry.compressedLeft -= count;
@@ -88,7 +87,7 @@ constexpr int kNoProgress = 1000;  // apart from every zlib status
 void AtBlockBoundary(ReadEntry& entry, uint32_t position, int dataType) {
     const bool lastBlock = (dataType & 64) != 0;
     if (lastBlock || position >= entry.uncompressedSize ||
-        !zipformat::TakeCheckpoint(entry, position, dataType & 7))
+        !quenzil::zip::TakeCheckpoint(entry, position, dataType & 7))
         entry.checkpointsDone = true;
 }
 
@@ -98,8 +97,8 @@ void AtBlockBoundary(ReadEntry& entry, uint32_t position, int dataType) {
 // entry's CRC and count of bytes produced include them. With takeCheckpoints,
 // inflate stops at the first block boundary past each position the entry's
 // checkpoint index wants, and a point is taken there.
-int Inflate(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t capacity,
-            uint32_t* made, bool takeCheckpoints) {
+int Inflate(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t capacity, uint32_t* made,
+            bool takeCheckpoints) {
     z_stream& z = entry.stream;
     z.next_out = target;
     z.avail_out = capacity;
@@ -121,7 +120,7 @@ int Inflate(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t ca
         if (status >= 0 && z.msg != nullptr) status = Z_DATA_ERROR;
         // Bit 128 of data_type: inflate stands before the next block header.
         if (wantPoint && (status == Z_OK || status == Z_BUF_ERROR) && (z.data_type & 128) != 0) {
-            entry.crc = zipformat::Crc32(entry.crc, unsummed, size_t(z.next_out - unsummed));
+            entry.crc = quenzil::zip::Crc32(entry.crc, unsummed, size_t(z.next_out - unsummed));
             unsummed = z.next_out;
             AtBlockBoundary(entry, entry.produced + (capacity - z.avail_out), z.data_type);
         }
@@ -137,17 +136,16 @@ int Inflate(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t ca
         break;
     }
     *made = capacity - z.avail_out;
-    entry.crc = zipformat::Crc32(entry.crc, unsummed, size_t(z.next_out - unsummed));
+    entry.crc = quenzil::zip::Crc32(entry.crc, unsummed, size_t(z.next_out - unsummed));
     entry.produced += *made;
-    zipformat::CountBytesProduced(*made);
+    quenzil::zip::CountBytesProduced(*made);
     return result;
 }
 
 // Copies room bytes of a stored entry to out; UNZ_OK or a negative code.
 // Copies stop at each position the entry's checkpoint index wants, to take a
 // point there.
-int ReadStored(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t room,
-               uint32_t* produced) {
+int ReadStored(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t room, uint32_t* produced) {
     while (*produced < room) {
         if (entry.inputAvailable == 0 && entry.compressedLeft > 0 && !Refill(archive, entry))
             return UNZ_ERRNO;
@@ -157,14 +155,15 @@ int ReadStored(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t ro
         if (indexing && entry.checkpoints->NextTarget() > entry.produced)
             count = std::min(count, entry.checkpoints->NextTarget() - entry.produced);
         std::memcpy(out + *produced, entry.input.data() + entry.inputNext, count);
-        entry.crc = zipformat::Crc32(entry.crc, out + *produced, count);
+        entry.crc = quenzil::zip::Crc32(entry.crc, out + *produced, count);
         entry.inputNext += count;
         entry.inputAvailable -= count;
         entry.produced += count;
         Deliver(entry, count, produced);
-        zipformat::CountBytesProduced(count);
+        quenzil::zip::CountBytesProduced(count);
         if (indexing && entry.produced >= entry.checkpoints->NextTarget() &&
-            (entry.produced >= entry.uncompressedSize || !zipformat::TakeCheckpoint(entry, entry.produced, 0)))
+            (entry.produced >= entry.uncompressedSize ||
+             !quenzil::zip::TakeCheckpoint(entry, entry.produced, 0)))
             entry.checkpointsDone = true;
     }
     return UNZ_OK;
@@ -189,8 +188,7 @@ void InflateBlock(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint3
 // Delivers room bytes of a deflated entry to out; UNZ_OK, or a negative code
 // when the bytes cannot all come: damaged or cut data, or a stream that ends
 // before the size the directory records.
-int ReadDeflated(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t room,
-                 uint32_t* produced) {
+int ReadDeflated(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t room, uint32_t* produced) {
     while (*produced < room) {
         // Bytes inflated ahead go first.
         if (entry.outputAvailable > 0) {
@@ -208,12 +206,12 @@ int ReadDeflated(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t 
         // entry's output buffer, so zlib works on large blocks whatever the
         // caller's chunk size (small output blocks cost zlib extra window copies).
         uint32_t made = 0;
-        if (room - *produced >= zipformat::kInflateBufferSize) {
+        if (room - *produced >= quenzil::zip::kInflateBufferSize) {
             InflateBlock(archive, entry, out + *produced, room - *produced, &made);
             Deliver(entry, made, produced);
         } else {
             InflateBlock(archive, entry, entry.output.data(),
-                         std::min(zipformat::kInflateBufferSize, entry.uncompressedLeft), &made);
+                         std::min(quenzil::zip::kInflateBufferSize, entry.uncompressedLeft), &made);
             entry.outputNext = 0;
             entry.outputAvailable = made;
         }
@@ -254,7 +252,7 @@ int unzOpenCurrentFile(unzFile file) {
     std::unique_ptr<ReadEntry> entry(new (std::nothrow) ReadEntry);
     if (!entry) return UNZ_INTERNALERROR;
     try {
-        entry->input.resize(zipformat::kIoBufferSize);
+        entry->input.resize(quenzil::zip::kIoBufferSize);
     } catch (const std::bad_alloc&) {
         return UNZ_INTERNALERROR;
     }
@@ -264,7 +262,7 @@ int unzOpenCurrentFile(unzFile file) {
         if (status != Z_OK) return status == Z_MEM_ERROR ? UNZ_INTERNALERROR : status;
         entry->inflating = true;
         try {
-            entry->output.resize(zipformat::kInflateBufferSize);
+            entry->output.resize(quenzil::zip::kInflateBufferSize);
         } catch (const std::bad_alloc&) {
             return UNZ_INTERNALERROR;
         }
@@ -285,7 +283,7 @@ int unzOpenCurrentFile(unzFile file) {
         }
     }
     file->entry = std::move(entry);
-    zipformat::CountEntryOpen();
+    quenzil::zip::CountEntryOpen();
     return UNZ_OK;
 }
 
@@ -296,8 +294,8 @@ int unzReadCurrentFile(unzFile file, void* buffer, uint32_t length) {
     ReadEntry& entry = *file->entry;
     if (entry.failure != 0) return entry.failure;
     // The count is returned as an int.
-    const uint32_t room = std::min({length, entry.uncompressedLeft,
-                                    uint32_t(std::numeric_limits<int>::max())});
+    const uint32_t room =
+        std::min({length, entry.uncompressedLeft, uint32_t(std::numeric_limits<int>::max())});
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t produced = 0;
     int status = entry.method == Z_STORED_METHOD ? ReadStored(*file, entry, out, room, &produced)
@@ -319,8 +317,7 @@ int unzeof(unzFile file) {
 int unzCloseCurrentFile(unzFile file) {
     if (file == nullptr || !file->entry) return UNZ_PARAMERROR;
     const ReadEntry& entry = *file->entry;
-    const int result =
-        entry.uncompressedLeft == 0 && entry.crc != entry.expectedCrc ? UNZ_CRCERROR : UNZ_OK;
+    const int result = entry.uncompressedLeft == 0 && entry.crc != entry.expectedCrc ? UNZ_CRCERROR : UNZ_OK;
     file->entry.reset();
     return result;
 }

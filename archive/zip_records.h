@@ -18,13 +18,13 @@ using zipFile = zip_archive*;
 
 // Result codes. zlib's own negative codes (Z_DATA_ERROR -3, ...) pass through.
 constexpr int UNZ_OK = 0;
-constexpr int UNZ_ERRNO = -1;                 // a short read or write, or a refused seek
+constexpr int UNZ_ERRNO = -1;  // a short read or write, or a refused seek
 constexpr int UNZ_EOF = 0;
-constexpr int UNZ_END_OF_LIST_OF_FILE = -100; // no current entry, or no further entry
-constexpr int UNZ_PARAMERROR = -102;          // bad argument or wrong state
-constexpr int UNZ_BADZIPFILE = -103;          // inconsistent archive
-constexpr int UNZ_INTERNALERROR = -104;       // out of memory
-constexpr int UNZ_CRCERROR = -105;            // CRC mismatch found when closing an entry
+constexpr int UNZ_END_OF_LIST_OF_FILE = -100;  // no current entry, or no further entry
+constexpr int UNZ_PARAMERROR = -102;           // bad argument or wrong state
+constexpr int UNZ_BADZIPFILE = -103;           // inconsistent archive
+constexpr int UNZ_INTERNALERROR = -104;        // out of memory
+constexpr int UNZ_CRCERROR = -105;             // CRC mismatch found when closing an entry
 constexpr int ZIP_OK = 0;
 constexpr int ZIP_ERRNO = UNZ_ERRNO;
 constexpr int ZIP_PARAMERROR = UNZ_PARAMERROR;
@@ -88,7 +88,7 @@ struct unz_file_info {
     uint32_t version_needed;
     uint32_t flag;
     uint32_t compression_method;
-    uint32_t dosDate;             // DOS time in the low word, DOS date in the high word
+    uint32_t dosDate;  // DOS time in the low word, DOS date in the high word
     uint32_t crc;
     uint32_t compressed_size;
     uint32_t uncompressed_size;
@@ -140,8 +140,8 @@ int unzGoToFilePos(unzFile file, const unz_file_pos* position);
 // nameSize bytes without one. Extra field and comment are copied (up to their
 // buffer sizes, no terminator) only when buffers are given. -100 without a
 // current entry; -1 when the extra field or comment cannot be read.
-int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* name, uint32_t nameSize,
-                          void* extra, uint32_t extraSize, char* comment, uint32_t commentSize);
+int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* name, uint32_t nameSize, void* extra,
+                          uint32_t extraSize, char* comment, uint32_t commentSize);
 // Compares two zero-terminated names: mode 1 byte for byte, modes 0 and 2
 // folding only ASCII a-z onto A-Z. Returns -1, 0 or 1.
 int unzStringFileNameCompare(const char* a, const char* b, int caseMode);
@@ -201,11 +201,9 @@ zipFile zipCreate2(const std::u16string& path, const zlib_filefunc_def* function
 // or comment longer than 0xFFFF bytes, a full archive (0xFFFF entries) or a
 // local header beyond 4 GiB; -1 when the local header cannot be written; zlib's
 // code when it refuses the level. alternativeSignatures selects "KR" records.
-int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info,
-                        const void* extraLocal, uint32_t extraLocalSize,
-                        const void* extraGlobal, uint32_t extraGlobalSize,
-                        const char* comment, int method, int level,
-                        bool alternativeSignatures = false);
+int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info, const void* extraLocal,
+                        uint32_t extraLocalSize, const void* extraGlobal, uint32_t extraGlobalSize,
+                        const char* comment, int method, int level, bool alternativeSignatures = false);
 // Adds bytes to the open entry. -102 without one or when the entry would pass
 // 4 GiB; -1 for a short write; zlib's code on a deflate error.
 int zipWriteInFileInZip(zipFile file, const void* buffer, uint32_t length);

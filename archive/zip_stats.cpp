@@ -11,7 +11,7 @@ uint64_t ZipEntryOpenCount() { return entryOpens.load(std::memory_order_relaxed)
 
 uint64_t ZipBytesProduced() { return bytesProduced.load(std::memory_order_relaxed); }
 
-namespace zipformat {
+namespace quenzil::zip {
 void CountEntryOpen() { entryOpens.fetch_add(1, std::memory_order_relaxed); }
 void CountBytesProduced(uint64_t count) { bytesProduced.fetch_add(count, std::memory_order_relaxed); }
-}  // namespace zipformat
+}  // namespace quenzil::zip

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <limits>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 bool ZipStream::ReadAt(uint64_t position, void* buffer, uint32_t size) {
-    if (position != position_ && !SeekTo(position)) return false;
-    uint32_t got = functions_.zread_file(functions_.opaque, stream_, buffer, size);
+    if (position != _position && !SeekTo(position)) return false;
+    uint32_t got = _functions.zread_file(_functions.opaque, _stream, buffer, size);
     if (got != size) {
-        position_ = kUnknown;
+        _position = kUnknown;
         return false;
     }
-    position_ += size;
+    _position += size;
     return true;
 }
 
@@ -20,12 +20,12 @@ bool ZipStream::Write(const void* buffer, size_t size) {
     auto* bytes = static_cast<const uint8_t*>(buffer);
     while (size > 0) {
         uint32_t piece = uint32_t(std::min<size_t>(size, 1u << 30));
-        uint32_t put = functions_.zwrite_file(functions_.opaque, stream_, bytes, piece);
+        uint32_t put = _functions.zwrite_file(_functions.opaque, _stream, bytes, piece);
         if (put != piece) {
-            position_ = kUnknown;
+            _position = kUnknown;
             return false;
         }
-        if (position_ != kUnknown) position_ += piece;
+        if (_position != kUnknown) _position += piece;
         bytes += piece;
         size -= piece;
     }
@@ -34,38 +34,36 @@ bool ZipStream::Write(const void* buffer, size_t size) {
 
 bool ZipStream::SeekTo(uint64_t position) {
     if (position > uint64_t(std::numeric_limits<int64_t>::max())) return false;
-    if (functions_.zseek_file(functions_.opaque, stream_, int64_t(position),
-                              ZLIB_FILEFUNC_SEEK_SET) != 0) {
-        position_ = kUnknown;
+    if (_functions.zseek_file(_functions.opaque, _stream, int64_t(position), ZLIB_FILEFUNC_SEEK_SET) != 0) {
+        _position = kUnknown;
         return false;
     }
-    position_ = position;
+    _position = position;
     return true;
 }
 
 bool ZipStream::Size(uint64_t* size) {
-    position_ = kUnknown;
-    if (functions_.zseek_file(functions_.opaque, stream_, 0, ZLIB_FILEFUNC_SEEK_END) != 0)
-        return false;
+    _position = kUnknown;
+    if (_functions.zseek_file(_functions.opaque, _stream, 0, ZLIB_FILEFUNC_SEEK_END) != 0) return false;
     return Tell(size);
 }
 
 bool ZipStream::Tell(uint64_t* position) {
-    int64_t at = functions_.ztell_file(functions_.opaque, stream_);
+    int64_t at = _functions.ztell_file(_functions.opaque, _stream);
     if (at < 0) {
-        position_ = kUnknown;
+        _position = kUnknown;
         return false;
     }
-    position_ = uint64_t(at);
-    *position = position_;
+    _position = uint64_t(at);
+    *position = _position;
     return true;
 }
 
 int ZipStream::Close() {
-    if (stream_ == nullptr) return 0;
-    bool failed = functions_.zerror_file(functions_.opaque, stream_) != 0;
-    failed |= functions_.zclose_file(functions_.opaque, stream_) != 0;
-    stream_ = nullptr;
+    if (_stream == nullptr) return 0;
+    bool failed = _functions.zerror_file(_functions.opaque, _stream) != 0;
+    failed |= _functions.zclose_file(_functions.opaque, _stream) != 0;
+    _stream = nullptr;
     return failed ? UNZ_ERRNO : UNZ_OK;
 }
 
@@ -76,4 +74,4 @@ zlib_filefunc_def ResolveFileFunctions(const zlib_filefunc_def* functions) {
     return table;
 }
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

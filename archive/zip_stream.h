@@ -6,12 +6,11 @@
 
 #include <cstdint>
 
-namespace zipformat {
+namespace quenzil::zip {
 
 class ZipStream {
 public:
-    ZipStream(const zlib_filefunc_def& functions, void* stream)
-        : functions_(functions), stream_(stream) {}
+    ZipStream(const zlib_filefunc_def& functions, void* stream) : _functions(functions), _stream(stream) {}
     ZipStream(const ZipStream&) = delete;
     ZipStream& operator=(const ZipStream&) = delete;
     // Closes the file if Close was not called.
@@ -34,9 +33,9 @@ public:
 private:
     static constexpr uint64_t kUnknown = ~uint64_t(0);
 
-    zlib_filefunc_def functions_;
-    void* stream_;
-    uint64_t position_ = kUnknown;  // where the next read or write happens
+    zlib_filefunc_def _functions;
+    void* _stream;
+    uint64_t _position = kUnknown;  // where the next read or write happens
 };
 
 // Record signatures: "PK" or "KR" followed by the record's two kind bytes.
@@ -72,4 +71,4 @@ constexpr uint32_t kInflateBufferSize = 65536;
 // Resolves a null table to the default one.
 zlib_filefunc_def ResolveFileFunctions(const zlib_filefunc_def* functions);
 
-}  // namespace zipformat
+}  // namespace quenzil::zip

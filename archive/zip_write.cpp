@@ -10,8 +10,8 @@
 #include <memory>
 #include <new>
 
-using zipformat::ByteWriter;
-using zipformat::WriteEntry;
+using quenzil::zip::ByteWriter;
+using quenzil::zip::WriteEntry;
 
 namespace {
 
@@ -42,12 +42,11 @@ int Deflate(zip_archive& archive, WriteEntry& entry, int flush) {
     z_stream& z = entry.stream;
     for (;;) {
         z.next_out = entry.output.data() + entry.outputUsed;
-        z.avail_out = zipformat::kIoBufferSize - entry.outputUsed;
+        z.avail_out = quenzil::zip::kIoBufferSize - entry.outputUsed;
         const int status = deflate(&z, flush);
-        entry.outputUsed = zipformat::kIoBufferSize - z.avail_out;
+        entry.outputUsed = quenzil::zip::kIoBufferSize - z.avail_out;
         if (status == Z_STREAM_ERROR) return status;
-        if (entry.outputUsed == zipformat::kIoBufferSize && !FlushOutput(archive, entry))
-            return ZIP_ERRNO;
+        if (entry.outputUsed == quenzil::zip::kIoBufferSize && !FlushOutput(archive, entry)) return ZIP_ERRNO;
         if (flush == Z_FINISH) {
             if (status == Z_STREAM_END) return Z_OK;
             continue;
@@ -63,9 +62,9 @@ int Deflate(zip_archive& archive, WriteEntry& entry, int flush) {
 zipFile zipCreate(const std::u16string& path) { return zipCreate2(path, nullptr); }
 
 zipFile zipCreate2(const std::u16string& path, const zlib_filefunc_def* functions) {
-    const zlib_filefunc_def table = zipformat::ResolveFileFunctions(functions);
-    void* stream = table.zopen_file(table.opaque, path.c_str(),
-                                    ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_CREATE);
+    const zlib_filefunc_def table = quenzil::zip::ResolveFileFunctions(functions);
+    void* stream =
+        table.zopen_file(table.opaque, path.c_str(), ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_CREATE);
     if (stream == nullptr) return nullptr;
     std::unique_ptr<zip_archive> archive(new (std::nothrow) zip_archive(table, stream));
     if (!archive) {
@@ -79,11 +78,9 @@ zipFile zipCreate2(const std::u16string& path, const zlib_filefunc_def* function
     return archive.release();
 }
 
-int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info,
-                        const void* extraLocal, uint32_t extraLocalSize,
-                        const void* extraGlobal, uint32_t extraGlobalSize,
-                        const char* comment, int method, int level,
-                        bool alternativeSignatures) {
+int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info, const void* extraLocal,
+                        uint32_t extraLocalSize, const void* extraGlobal, uint32_t extraGlobalSize,
+                        const char* comment, int method, int level, bool alternativeSignatures) {
     if (file == nullptr) return ZIP_PARAMERROR;
     if (method != Z_STORED_METHOD && method != Z_DEFLATED_METHOD) return ZIP_PARAMERROR;
     if (file->entry) {
@@ -93,11 +90,9 @@ int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info
     if (name == nullptr) name = "-";
     const size_t nameLength = std::strlen(name);
     const size_t commentLength = comment != nullptr ? std::strlen(comment) : 0;
-    if (nameLength > kMax16 || commentLength > kMax16 || extraLocalSize > kMax16 ||
-        extraGlobalSize > kMax16)
+    if (nameLength > kMax16 || commentLength > kMax16 || extraLocalSize > kMax16 || extraGlobalSize > kMax16)
         return ZIP_PARAMERROR;
-    if ((extraLocal == nullptr && extraLocalSize != 0) ||
-        (extraGlobal == nullptr && extraGlobalSize != 0))
+    if ((extraLocal == nullptr && extraLocalSize != 0) || (extraGlobal == nullptr && extraGlobalSize != 0))
         return ZIP_PARAMERROR;
     // The end record counts entries in 16 bits; offsets are 32-bit.
     if (file->entryCount >= kMax16) return ZIP_PARAMERROR;
@@ -107,9 +102,9 @@ int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info
     std::unique_ptr<WriteEntry> entry(new (std::nothrow) WriteEntry);
     if (!entry) return ZIP_INTERNALERROR;
     try {
-        entry->output.resize(zipformat::kIoBufferSize);
-        entry->centralHeader.reserve(zipformat::kCentralHeaderSize + nameLength +
-                                     extraGlobalSize + commentLength);
+        entry->output.resize(quenzil::zip::kIoBufferSize);
+        entry->centralHeader.reserve(quenzil::zip::kCentralHeaderSize + nameLength + extraGlobalSize +
+                                     commentLength);
     } catch (const std::bad_alloc&) {
         return ZIP_INTERNALERROR;
     }
@@ -119,20 +114,19 @@ int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info
     // Start the deflate stream first, so a refused level leaves nothing behind
     // in the file.
     if (method == Z_DEFLATED_METHOD) {
-        const int status = deflateInit2(&entry->stream, level, Z_DEFLATED, -MAX_WBITS, 8,
-                                        Z_DEFAULT_STRATEGY);
+        const int status = deflateInit2(&entry->stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
         if (status != Z_OK) return status == Z_MEM_ERROR ? ZIP_INTERNALERROR : status;
         entry->deflating = true;
     }
 
-    const uint32_t dosDateTime = info != nullptr ? zipformat::DosDateTime(*info) : 0;
+    const uint32_t dosDateTime = info != nullptr ? quenzil::zip::DosDateTime(*info) : 0;
     uint32_t flag = 0;
     if (level == 8 || level == 9) flag = 2;
     if (level == 2) flag = 4;
     if (level == 1) flag = 6;
 
     ByteWriter central(entry->centralHeader);
-    central.U32(zipformat::SignatureValue(zipformat::kCentralHeaderKind, alternativeSignatures));
+    central.U32(quenzil::zip::SignatureValue(quenzil::zip::kCentralHeaderKind, alternativeSignatures));
     central.U16(0);  // version made by
     central.U16(kVersionNeeded);
     central.U16(flag);
@@ -153,9 +147,9 @@ int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info
     central.Bytes(comment, commentLength);
 
     std::string local;
-    local.reserve(zipformat::kLocalHeaderSize + nameLength + extraLocalSize);
+    local.reserve(quenzil::zip::kLocalHeaderSize + nameLength + extraLocalSize);
     ByteWriter header(local);
-    header.U32(zipformat::SignatureValue(zipformat::kLocalHeaderKind, alternativeSignatures));
+    header.U32(quenzil::zip::SignatureValue(quenzil::zip::kLocalHeaderKind, alternativeSignatures));
     header.U16(kVersionNeeded);
     header.U16(flag);
     header.U16(uint32_t(method));
@@ -181,7 +175,7 @@ int zipWriteInFileInZip(zipFile file, const void* buffer, uint32_t length) {
     WriteEntry& entry = *file->entry;
     if (entry.uncompressedSize + length > kMax32) return ZIP_PARAMERROR;
     const auto* bytes = static_cast<const Bytef*>(buffer);
-    entry.crc = zipformat::Crc32(entry.crc, bytes, length);
+    entry.crc = quenzil::zip::Crc32(entry.crc, bytes, length);
     entry.uncompressedSize += length;
 
     if (entry.method == Z_DEFLATED_METHOD) {
@@ -190,13 +184,12 @@ int zipWriteInFileInZip(zipFile file, const void* buffer, uint32_t length) {
         return Deflate(*file, entry, Z_NO_FLUSH);
     }
     while (length > 0) {
-        const uint32_t piece = std::min(length, zipformat::kIoBufferSize - entry.outputUsed);
+        const uint32_t piece = std::min(length, quenzil::zip::kIoBufferSize - entry.outputUsed);
         std::memcpy(entry.output.data() + entry.outputUsed, bytes, piece);
         entry.outputUsed += piece;
         bytes += piece;
         length -= piece;
-        if (entry.outputUsed == zipformat::kIoBufferSize && !FlushOutput(*file, entry))
-            return ZIP_ERRNO;
+        if (entry.outputUsed == quenzil::zip::kIoBufferSize && !FlushOutput(*file, entry)) return ZIP_ERRNO;
     }
     return ZIP_OK;
 }
@@ -218,10 +211,10 @@ int zipCloseFileInZip(zipFile file) {
     if (entry->compressedSize > kMax32) return ZIP_PARAMERROR;
 
     std::string& central = entry->centralHeader;
-    zipformat::PutU32At(central, 16, entry->crc);
-    zipformat::PutU32At(central, 20, uint32_t(entry->compressedSize));
-    zipformat::PutU32At(central, 24, uint32_t(entry->uncompressedSize));
-    if (text) zipformat::PutU16At(central, 36, 1);  // internal attributes: text
+    quenzil::zip::PutU32At(central, 16, entry->crc);
+    quenzil::zip::PutU32At(central, 20, uint32_t(entry->compressedSize));
+    quenzil::zip::PutU32At(central, 24, uint32_t(entry->uncompressedSize));
+    if (text) quenzil::zip::PutU16At(central, 36, 1);  // internal attributes: text
     try {
         file->centralDirectory += central;
     } catch (const std::bad_alloc&) {
@@ -259,7 +252,7 @@ int zipClose(zipFile file, const char* comment, bool alternativeSignatures) {
     } else {
         std::string end;
         ByteWriter record(end);
-        record.U32(zipformat::SignatureValue(zipformat::kEndRecordKind, alternativeSignatures));
+        record.U32(quenzil::zip::SignatureValue(quenzil::zip::kEndRecordKind, alternativeSignatures));
         record.U16(0);  // this disk
         record.U16(0);  // disk of the directory
         record.U16(uint32_t(archive->entryCount));

@@ -29,17 +29,19 @@ const std::u16string& ProjectPath(bool reverse) {
     std::u16string& path = paths[reverse ? 1 : 0];
     if (!path.empty()) return path;
     std::string document = "<kor:ProjectFile>";
-    qwriter::ProjectFileOptions options;
+    quenzil::writer::ProjectFileOptions options;
     for (int k = 0; k < kEntries; ++k) {
         const int i = reverse ? kEntries - 1 - k : k;
         document += "<blob>0 16 " + EntryName(i) + "</blob>";
-        options.extraEntries.push_back({EntryName(k), std::string(16, char('a' + k % 26)), eSAXCompressionNone});
+        options.extraEntries.push_back(
+            {EntryName(k), std::string(16, char('a' + k % 26)), eSAXCompressionNone});
     }
     document += "</kor:ProjectFile>";
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       (reverse ? "quenzil_lookup_reverse.kpf" : "quenzil_lookup_forward.kpf");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        (reverse ? "quenzil_lookup_reverse.kpf" : "quenzil_lookup_forward.kpf");
     path = file.u16string();
-    qwriter::WriteProjectFile(path, document, options);
+    quenzil::writer::WriteProjectFile(path, document, options);
     return path;
 }
 

@@ -32,7 +32,8 @@ const std::u16string& ProjectPath(bool alternating) {
     // Text-like bytes that deflate about as well as real blob data does.
     std::string entry;
     entry.reserve(kEntrySize);
-    for (uint32_t n = 1; entry.size() < size_t(kEntrySize); ++n) entry += std::to_string(n * 2654435761u) + ' ';
+    for (uint32_t n = 1; entry.size() < size_t(kEntrySize); ++n)
+        entry += std::to_string(n * 2654435761u) + ' ';
     entry.resize(kEntrySize);
     std::string document = "<kor:ProjectFile>";
     for (int k = 0; k < kWindows; ++k) {
@@ -41,12 +42,13 @@ const std::u16string& ProjectPath(bool alternating) {
         document += "<blob>" + std::to_string(offset) + " " + std::to_string(kWindowSize) + " big</blob>";
     }
     document += "</kor:ProjectFile>";
-    qwriter::ProjectFileOptions options;
+    quenzil::writer::ProjectFileOptions options;
     options.extraEntries.push_back({"big", std::move(entry), eSAXCompressionDefault});
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       (alternating ? "quenzil_windows_alternating.kpf" : "quenzil_windows_forward.kpf");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        (alternating ? "quenzil_windows_alternating.kpf" : "quenzil_windows_forward.kpf");
     path = file.u16string();
-    qwriter::WriteProjectFile(path, document, options);
+    quenzil::writer::WriteProjectFile(path, document, options);
     return path;
 }
 

@@ -93,13 +93,13 @@ void BM_ReferenceLoop4096(benchmark::State& state) {
 BENCHMARK(BM_ReferenceLoop4096);
 
 // Each block routine this processor can run, not only the selected one.
-void BM_BlockRoutine4096(benchmark::State& state, qcrypt::BlockRoutine routine) {
+void BM_BlockRoutine4096(benchmark::State& state, quenzil::crypt::BlockRoutine routine) {
     auto data = Data();
-    const uint32_t ia = qcrypt::InverseOf(qcrypt::kMultiplier);
-    const uint32_t ik = qcrypt::InverseOf(qcrypt::EffectiveKey(0x12345679u));
+    const uint32_t ia = quenzil::crypt::InverseOf(quenzil::crypt::kMultiplier);
+    const uint32_t ik = quenzil::crypt::InverseOf(quenzil::crypt::EffectiveKey(0x12345679u));
     size_t i = 0;
     for (auto _ : state) {
-        routine(data.data() + kChunk * i, kChunk / qcrypt::kBlockBytes, ia, ik);
+        routine(data.data() + kChunk * i, kChunk / quenzil::crypt::kBlockBytes, ia, ik);
         benchmark::DoNotOptimize(data.data());
         i = (i + 1) % kChunks;
     }
@@ -110,7 +110,7 @@ void BM_BlockRoutine4096(benchmark::State& state, qcrypt::BlockRoutine routine) 
 
 int main(int argc, char** argv) {
     size_t count = 0;
-    const qcrypt::BlockRoutineInfo* routines = qcrypt::AvailableBlockRoutines(count);
+    const quenzil::crypt::BlockRoutineInfo* routines = quenzil::crypt::AvailableBlockRoutines(count);
     for (size_t r = 0; r < count; ++r) {
         benchmark::RegisterBenchmark((std::string("BM_BlockRoutine4096/") + routines[r].name).c_str(),
                                      BM_BlockRoutine4096, routines[r].routine);

@@ -32,11 +32,11 @@ constexpr uint32_t kLevel1Key = 0x2468ACE1;
 // Small numbers from the generator; n > 0.
 class Dice {
 public:
-    uint32_t Below(uint32_t n) { return uint32_t(random_() % n); }
+    uint32_t Below(uint32_t n) { return uint32_t(_random() % n); }
     bool OneIn(uint32_t n) { return Below(n) == 0; }
 
 private:
-    std::mt19937 random_{20240611};
+    std::mt19937 _random{20240611};
 };
 
 const char* const kWords[] = {"layer",   "sheet",  "revision", "north",  "cable",   "valve",
@@ -59,11 +59,11 @@ void AppendWords(Dice& dice, std::string& out, uint32_t count) {
 
 // The blob entries the document refers to: one stored, one deflated, values
 // of 16 bytes to 4 KiB.
-std::vector<qwriter::BlobEntry> BlobEntries() {
+std::vector<quenzil::writer::BlobEntry> BlobEntries() {
     Dice dice;
-    std::vector<qwriter::BlobEntry> entries = {{"data_1", eSAXCompressionNone, {}},
-                                               {"data_2", eSAXCompressionDefault, {}}};
-    for (qwriter::BlobEntry& entry : entries) {
+    std::vector<quenzil::writer::BlobEntry> entries = {{"data_1", eSAXCompressionNone, {}},
+                                                       {"data_2", eSAXCompressionDefault, {}}};
+    for (quenzil::writer::BlobEntry& entry : entries) {
         for (int i = 0; i < 64; ++i) {
             std::string value(16 + dice.Below(4080), '\0');
             for (char& byte : value) byte = char(dice.Below(256));
@@ -78,60 +78,63 @@ std::vector<qwriter::BlobEntry> BlobEntries() {
 // blob values), indented as writers indent.
 class DocumentWriter {
 public:
-    DocumentWriter(std::string& out, const std::vector<qwriter::BlobPlacement>& blobs, bool ids, bool randomIds)
-        : out_(out), blobs_(blobs), ids_(ids), randomIds_(randomIds) {}
+    DocumentWriter(std::string& out, const std::vector<quenzil::writer::BlobPlacement>& blobs, bool ids,
+                   bool randomIds)
+        : _out(out), _blobs(blobs), _ids(ids), _randomIds(randomIds) {}
 
     // A small object on one line: id, name, value and a reference.
     void SmallObject() {
-        const uint32_t id = ++lastId_;
-        out_ += "<Obj>";
-        if (ids_) out_ += "<id>" + std::to_string(IdNumber(id)) + "</id>";
-        out_ += "<Name>object " + std::to_string(id) + "</Name><Value>" + std::to_string(dice_.Below(100000)) +
-                "</Value><Ref>" + std::to_string(IdNumber(1 + dice_.Below(id))) + "</Ref></Obj>\n";
+        const uint32_t id = ++_lastId;
+        _out += "<Obj>";
+        if (_ids) _out += "<id>" + std::to_string(IdNumber(id)) + "</id>";
+        _out += "<Name>object " + std::to_string(id) + "</Name><Value>" +
+                std::to_string(_dice.Below(100000)) + "</Value><Ref>" +
+                std::to_string(IdNumber(1 + _dice.Below(id))) + "</Ref></Obj>\n";
     }
 
     void Object(int depth) {
         const std::string indent(size_t(2 * depth), ' ');
-        const uint32_t id = ++lastId_;
-        out_ += indent + "<Object>\n";
-        if (ids_) Field(indent, "id", std::to_string(IdNumber(id)));
-        Field(indent, "Type", kTypes[dice_.Below(4)]);
+        const uint32_t id = ++_lastId;
+        _out += indent + "<Object>\n";
+        if (_ids) Field(indent, "id", std::to_string(IdNumber(id)));
+        Field(indent, "Type", kTypes[_dice.Below(4)]);
         std::string name;
-        AppendWords(dice_, name, 1 + dice_.Below(3));
-        if (dice_.OneIn(8)) name += " &amp; more";
+        AppendWords(_dice, name, 1 + _dice.Below(3));
+        if (_dice.OneIn(8)) name += " &amp; more";
         Field(indent, "Name", name);
-        out_ += indent + "  <Bounds><Left>" + Number() + "</Left><Top>" + Number() + "</Top><Width>" +
+        _out += indent + "  <Bounds><Left>" + Number() + "</Left><Top>" + Number() + "</Top><Width>" +
                 Number() + "</Width><Height>" + Number() + "</Height></Bounds>\n";
-        Field(indent, "Color", std::to_string(dice_.Below(0x1000000)));
-        if (id > 1 && dice_.OneIn(2)) Field(indent, "Parent", std::to_string(IdNumber(1 + dice_.Below(id - 1))));
-        if (dice_.OneIn(4)) {
-            const qwriter::BlobPlacement& blob = blobs_[dice_.Below(uint32_t(blobs_.size()))];
-            Field(indent, "Image", qwriter::BlobValueText(blob));
+        Field(indent, "Color", std::to_string(_dice.Below(0x1000000)));
+        if (id > 1 && _dice.OneIn(2))
+            Field(indent, "Parent", std::to_string(IdNumber(1 + _dice.Below(id - 1))));
+        if (_dice.OneIn(4)) {
+            const quenzil::writer::BlobPlacement& blob = _blobs[_dice.Below(uint32_t(_blobs.size()))];
+            Field(indent, "Image", quenzil::writer::BlobValueText(blob));
         }
-        if (dice_.OneIn(3)) {
+        if (_dice.OneIn(3)) {
             std::string text;
-            AppendWords(dice_, text, 8 + dice_.Below(24));
+            AppendWords(_dice, text, 8 + _dice.Below(24));
             Field(indent, "Description", text);
         }
-        if (depth < 6 && dice_.OneIn(3)) {
-            out_ += indent + "  <Children>\n";
-            for (uint32_t n = 1 + dice_.Below(3); n > 0; --n) Object(depth + 2);
-            out_ += indent + "  </Children>\n";
+        if (depth < 6 && _dice.OneIn(3)) {
+            _out += indent + "  <Children>\n";
+            for (uint32_t n = 1 + _dice.Below(3); n > 0; --n) Object(depth + 2);
+            _out += indent + "  </Children>\n";
         }
-        out_ += indent + "</Object>\n";
+        _out += indent + "</Object>\n";
     }
 
 private:
     static constexpr const char* kTypes[] = {"Line", "Text", "Symbol", "Group"};
 
     void Field(const std::string& indent, const char* name, const std::string& text) {
-        out_ += indent + "  <" + name + ">" + text + "</" + name + ">\n";
+        _out += indent + "  <" + name + ">" + text + "</" + name + ">\n";
     }
 
     // The number the n-th object carries: n, or with random ids a bijective
     // scramble of n, so numbers stay unique but arrive in no order.
     uint32_t IdNumber(uint32_t n) const {
-        if (!randomIds_) return n;
+        if (!_randomIds) return n;
         for (int round = 0; round < 2; ++round) {
             n ^= n >> 16;
             n *= 0x45d9f3bU;
@@ -140,23 +143,23 @@ private:
     }
 
     std::string Number() {
-        std::string n = std::to_string(int32_t(dice_.Below(200000)) - 10000);
-        if (dice_.OneIn(2)) n += "." + std::to_string(dice_.Below(1000));
+        std::string n = std::to_string(int32_t(_dice.Below(200000)) - 10000);
+        if (_dice.OneIn(2)) n += "." + std::to_string(_dice.Below(1000));
         return n;
     }
 
-    std::string& out_;
-    const std::vector<qwriter::BlobPlacement>& blobs_;
-    Dice dice_;
-    bool ids_;
-    bool randomIds_;
-    uint32_t lastId_ = 0;
+    std::string& _out;
+    const std::vector<quenzil::writer::BlobPlacement>& _blobs;
+    Dice _dice;
+    bool _ids;
+    bool _randomIds;
+    uint32_t _lastId = 0;
 };
 
 // A document of at least size bytes (it ends with the object that crosses it).
 // The version sits at the top, where writers put it; it is 3.1.0.27.
-std::string Document(size_t size, const std::vector<qwriter::BlobPlacement>& blobs, bool ids, bool randomIds,
-                     bool idHeavy) {
+std::string Document(size_t size, const std::vector<quenzil::writer::BlobPlacement>& blobs, bool ids,
+                     bool randomIds, bool idHeavy) {
     std::string out;
     out.reserve(size + (64 << 10));
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kor:ProjectFile>\n";
@@ -194,28 +197,30 @@ std::string Cp1252Text(size_t size) {
 // N - 1 stored blob entries of one 16-byte value each, and a document of
 // values elements that name them round-robin in a scattered order.
 void WriteManyEntries(const std::string& out, uint32_t entryCount, uint32_t values) {
-    std::vector<qwriter::BlobEntry> entries;
+    std::vector<quenzil::writer::BlobEntry> entries;
     for (uint32_t i = 1; i < entryCount; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "data_%05u", i);
         entries.push_back({name, eSAXCompressionNone, {std::string(16, char(i))}});
     }
-    const std::vector<qwriter::BlobPlacement> blobs = qwriter::LayoutBlobEntries(entries);
+    const std::vector<quenzil::writer::BlobPlacement> blobs = quenzil::writer::LayoutBlobEntries(entries);
     std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kor:ProjectFile>\n";
     document += "  <Version><Major>3</Major><Minor>1</Minor><Fixed>0</Fixed><Build>27</Build></Version>\n";
     for (uint32_t i = 0; i < values; ++i) {
-        const qwriter::BlobPlacement& blob = blobs[size_t(i) * 7919 % blobs.size()];
-        document += "  <Image>" + qwriter::BlobValueText(blob) + "</Image>\n";
+        const quenzil::writer::BlobPlacement& blob = blobs[size_t(i) * 7919 % blobs.size()];
+        document += "  <Image>" + quenzil::writer::BlobValueText(blob) + "</Image>\n";
     }
     document += "</kor:ProjectFile>\n";
-    qwriter::ProjectFileOptions options;
-    options.writeMore = qwriter::BlobEntriesWriter(entries);
-    qwriter::WriteProjectFile(platform::MultiByteToWide(platform::kCodePageUtf8, out), document, options);
+    quenzil::writer::ProjectFileOptions options;
+    options.writeMore = quenzil::writer::BlobEntriesWriter(entries);
+    quenzil::writer::WriteProjectFile(
+        quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageUtf8, out), document, options);
 }
 
 [[noreturn]] void Usage() {
     std::fputs(
-        "usage: bench_make_inputs project OUT --mib N --level 0|1|2 [--store] [--no-ids|--random-ids] [--id-heavy]\n"
+        "usage: bench_make_inputs project OUT --mib N --level 0|1|2 [--store] [--no-ids|--random-ids] "
+        "[--id-heavy]\n"
         "       bench_make_inputs text OUT --mib N\n"
         "       bench_make_inputs entries OUT --entries N --values M\n",
         stderr);
@@ -282,20 +287,20 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        const std::vector<qwriter::BlobEntry> entries = BlobEntries();
-        const std::vector<qwriter::BlobPlacement> blobs = qwriter::LayoutBlobEntries(entries);
+        const std::vector<quenzil::writer::BlobEntry> entries = BlobEntries();
+        const std::vector<quenzil::writer::BlobPlacement> blobs = quenzil::writer::LayoutBlobEntries(entries);
         const std::string document = Document(size, blobs, ids, randomIds, idHeavy);
-        qwriter::ProjectFileOptions options;
+        quenzil::writer::ProjectFileOptions options;
         options.level = level;
         options.key = kLevel1Key;
         // Big documents are deflated at the fastest level: the inputs are made
         // on every fresh checkout and reading them does not depend on it.
-        options.headerLevel = store ? eSAXCompressionNone
+        options.headerLevel = store       ? eSAXCompressionNone
                               : mib > 256 ? eSAXCompressionFastest
                                           : eSAXCompressionDefault;
-        options.writeMore = qwriter::BlobEntriesWriter(entries);
-        qwriter::WriteProjectFile(platform::MultiByteToWide(platform::kCodePageUtf8, out), document,
-                                  options);
+        options.writeMore = quenzil::writer::BlobEntriesWriter(entries);
+        quenzil::writer::WriteProjectFile(
+            quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageUtf8, out), document, options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_make_inputs: %s\n", error.what());
         return 1;

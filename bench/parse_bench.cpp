@@ -54,7 +54,8 @@ struct Fixture {
     bool enciphered = false;
 
     Fixture() {
-        const std::u16string wide = platform::MultiByteToWide(platform::kCodePageUtf8, g_path);
+        const std::u16string wide =
+            quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageUtf8, g_path);
         const std::string file = ReadWhole(g_path);
         // Walk the local headers ("PK" or "KR" form) to "header.xml"; the
         // writer puts the sizes into them.
@@ -73,8 +74,7 @@ struct Fixture {
         }
         if (compressed.empty()) throw std::runtime_error("no header.xml in " + g_path);
 
-        const std::filesystem::path temp =
-            std::filesystem::temp_directory_path() / "quenzil_parse_bench.xml";
+        const std::filesystem::path temp = std::filesystem::temp_directory_path() / "quenzil_parse_bench.xml";
         MSAXReader::ExtractXMLHeader(wide.c_str(), temp.u16string().c_str());
         plain = ReadWhole(temp.string());
         std::filesystem::remove(temp);
@@ -102,7 +102,7 @@ Fixture& TheFixture() {
 }
 
 void BM_Parse(benchmark::State& state) {
-    const std::u16string path = platform::MultiByteToWide(platform::kCodePageUtf8, g_path);
+    const std::u16string path = quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageUtf8, g_path);
     TrueHandler root;
     for (auto _ : state) {
         MSAXReader reader;

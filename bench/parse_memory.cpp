@@ -39,15 +39,18 @@ public:
     unsigned long long ids = 0;
 };
 
-std::u16string Path(const char* narrow) { return platform::MultiByteToWide(platform::kCodePageUtf8, narrow); }
+std::u16string Path(const char* narrow) {
+    return quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageUtf8, narrow);
+}
 
 std::string Document(std::size_t bytes, bool ids) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kor:ProjectFile>\n";
     xml.reserve(bytes + 256);
     for (unsigned long n = 1; xml.size() < bytes; ++n) {
         const std::string id = std::to_string(n);
-        xml += "<Obj>" + (ids ? "<id>" + id + "</id>" : std::string()) + "<Name>object " + id + "</Name><Value>" + std::to_string(n * 7919 % 100000) +
-               "</Value><Ref>" + std::to_string(n / 2) + "</Ref></Obj>\n";
+        xml += "<Obj>" + (ids ? "<id>" + id + "</id>" : std::string()) + "<Name>object " + id +
+               "</Name><Value>" + std::to_string(n * 7919 % 100000) + "</Value><Ref>" +
+               std::to_string(n / 2) + "</Ref></Obj>\n";
     }
     xml += "</kor:ProjectFile>\n";
     return xml;
@@ -70,7 +73,8 @@ int Baseline(const std::u16string& path) {
     uint32_t got = 0;
     do {
         got = header.ReadChunk(buffer);
-        if (XML_Parse(parser, buffer, static_cast<int>(got), got < quenzil::kHeaderChunkSize) == XML_STATUS_ERROR) {
+        if (XML_Parse(parser, buffer, static_cast<int>(got), got < quenzil::kHeaderChunkSize) ==
+            XML_STATUS_ERROR) {
             XML_ParserFree(parser);
             return 1;
         }
@@ -91,11 +95,12 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     try {
         if (mode == "write" && argc >= 4) {
-            qwriter::ProjectFileOptions options;
+            quenzil::writer::ProjectFileOptions options;
             options.level = argc >= 5 ? std::atoi(argv[4]) : 1;
             options.key = 0x2545F491;
             const bool ids = argc >= 6 && std::string(argv[5]) == "ids";
-            qwriter::WriteProjectFile(path, Document(std::strtoull(argv[3], nullptr, 10), ids), options);
+            quenzil::writer::WriteProjectFile(path, Document(std::strtoull(argv[3], nullptr, 10), ids),
+                                              options);
         } else if (mode == "parse") {
             AcceptAll root;
             MSAXReader reader;

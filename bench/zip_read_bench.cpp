@@ -155,8 +155,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            real_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            cpu_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            _real[run.run_name.function_name] = run.GetAdjustedRealTime();
+            _cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -164,16 +164,16 @@ public:
         ConsoleReporter::Finalize();
         for (const char* yardstick :
              {"BM_RawInflate64K", "BM_RawInflate64KWithCrc", "BM_RawInflate64KWithCrc16KPulls"}) {
-            if (!real_.count("BM_ReadFile4096") || !real_.count(yardstick)) continue;
+            if (!_real.count("BM_ReadFile4096") || !_real.count(yardstick)) continue;
             std::printf("BM_ReadFile4096 / %s: real %.3f, cpu %.3f (goal <= 1.10)\n", yardstick,
-                        real_["BM_ReadFile4096"] / real_[yardstick],
-                        cpu_["BM_ReadFile4096"] / cpu_[yardstick]);
+                        _real["BM_ReadFile4096"] / _real[yardstick],
+                        _cpu["BM_ReadFile4096"] / _cpu[yardstick]);
         }
     }
 
 private:
-    std::map<std::string, double> real_;
-    std::map<std::string, double> cpu_;
+    std::map<std::string, double> _real;
+    std::map<std::string, double> _cpu;
 };
 
 }  // namespace

@@ -25,7 +25,7 @@
 
 typedef char probe_static_assert_xml_char[sizeof(XML_Char) == 2 ? 1 : -1];
 
-static int parse_chunks(const char *data, size_t size, size_t chunk) {
+static int parse_chunks(const char* data, size_t size, size_t chunk) {
     XML_Parser parser = XML_ParserCreate(NULL);
     size_t offset = 0;
     int ok = 1;
@@ -46,9 +46,9 @@ static int parse_chunks(const char *data, size_t size, size_t chunk) {
 /* <a>, a high surrogate followed by 'x' instead of a low one, </a>; UTF-16LE
  * with a byte order mark. */
 static int refuses_unpaired_surrogate(void) {
-    static const unsigned char doc[] = {0xFF, 0xFE, '<', 0, 'a', 0, '>', 0, 0x00, 0xD8, 'x', 0,
-                                        '<',  0,    '/', 0, 'a', 0, '>', 0};
-    return !parse_chunks((const char *)doc, sizeof doc, sizeof doc);
+    static const unsigned char doc[] = {0xFF, 0xFE, '<', 0, 'a', 0, '>', 0, 0x00, 0xD8,
+                                        'x',  0,    '<', 0, '/', 0, 'a', 0, '>',  0};
+    return !parse_chunks((const char*)doc, sizeof doc, sizeof doc);
 }
 
 #ifndef QUENZIL_PROBE_NO_TIMING
@@ -63,17 +63,17 @@ static void watchdog(int signal_number) {
         "expat probe: one 16 MiB token fed in 4096-byte pieces needed more than 10 s of "
         "processor time (big tokens are reparsed quadratically)\n";
     static const char wall[] = "expat probe: no answer within 300 s\n";
-    const char *message = signal_number == SIGVTALRM ? cpu : wall;
+    const char* message = signal_number == SIGVTALRM ? cpu : wall;
     size_t length = signal_number == SIGVTALRM ? sizeof cpu - 1 : sizeof wall - 1;
     if (write(STDOUT_FILENO, message, length) < 0) _exit(3);
     _exit(3);
 }
 
-static int parses_big_token(double *seconds) {
+static int parses_big_token(double* seconds) {
     static const char head[] = "<a><!--";
     static const char tail[] = "--></a>";
     const size_t size = sizeof head - 1 + kTokenBytes + sizeof tail - 1;
-    char *doc = malloc(size);
+    char* doc = malloc(size);
     struct itimerval cpu_limit;
     struct timespec start, end;
     int ok;
@@ -115,8 +115,7 @@ int main(void) {
             printf("expat probe: a well-formed document with one 16 MiB comment was refused\n");
             status = 1;
         } else {
-            printf("expat probe: one 16 MiB token in 4096-byte pieces: %.3f s of processor time\n",
-                   seconds);
+            printf("expat probe: one 16 MiB token in 4096-byte pieces: %.3f s of processor time\n", seconds);
         }
     }
 #endif

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace qcrypt {
+namespace quenzil::crypt {
 
 constexpr uint32_t kMask1 = 0x3D96A2B4;  // XORed first when deciphering
 constexpr uint32_t kMask2 = 0x7B45E906;  // XORed after the first affine step
@@ -19,7 +19,7 @@ constexpr uint32_t kAdd8 = 0xA7;             // additive part of the 8-bit affin
 // Odd key actually used as multiplier: an even key gets kMultiplier added (mod 2^32).
 constexpr uint32_t EffectiveKey(uint32_t key) { return (key & 1u) ? key : key + kMultiplier; }
 
-}  // namespace qcrypt
+}  // namespace quenzil::crypt
 
 // Built-in key of encryption level 2 (the descriptor's key word is ignored there).
 constexpr uint32_t kFixedKey = 0x5A3C17E3;

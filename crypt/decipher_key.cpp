@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-namespace qcrypt {
+namespace quenzil::crypt {
 namespace {
 
 inline uint32_t Reverse16(uint32_t x) { return Reverse32(x) >> 16; }
@@ -32,17 +32,17 @@ uint32_t InverseOf(uint32_t m) {
 }
 
 MDecipherKey::MDecipherKey(uint32_t key)
-    : key_(key), inverseMultiplier_(InverseOf(kMultiplier)), inverseKey_(InverseOf(EffectiveKey(key))) {}
+    : _key(key), _inverseMultiplier(InverseOf(kMultiplier)), _inverseKey(InverseOf(EffectiveKey(key))) {}
 
 uint32_t MDecipherKey::Word32(uint32_t x) const {
     x ^= kMask1;
     x = Reverse32(x);
-    x = (x - kIncrement) * inverseMultiplier_;
+    x = (x - kIncrement) * _inverseMultiplier;
     x ^= kMask2;
-    x = (x - kIncrement) * inverseKey_;
+    x = (x - kIncrement) * _inverseKey;
     x ^= kMask3;
     x = Reverse32(x);
-    x = (x - kIncrement) * inverseMultiplier_;
+    x = (x - kIncrement) * _inverseMultiplier;
     return x ^ kMask4;
 }
 
@@ -52,31 +52,31 @@ uint32_t MDecipherKey::Word32(uint32_t x) const {
 uint16_t MDecipherKey::Word16(uint16_t value) const {
     uint32_t x = value ^ (kMask1 & 0xFFFFu);
     x = Reverse16(x);
-    x = ((x + kAdd16) * inverseMultiplier_) & 0xFFFFu;
+    x = ((x + kAdd16) * _inverseMultiplier) & 0xFFFFu;
     x ^= kMask2 & 0xFFFFu;
-    x = ((x + kAdd16) * inverseKey_) & 0xFFFFu;
+    x = ((x + kAdd16) * _inverseKey) & 0xFFFFu;
     x ^= kMask3 & 0xFFFFu;
     x = Reverse16(x);
-    x = ((x + kAdd16) * inverseMultiplier_) & 0xFFFFu;
+    x = ((x + kAdd16) * _inverseMultiplier) & 0xFFFFu;
     return static_cast<uint16_t>(x ^ (kMask4 & 0xFFFFu));
 }
 
 uint8_t MDecipherKey::Word8(uint8_t value) const {
     uint32_t x = value ^ (kMask1 & 0xFFu);
     x = Reverse8(x);
-    x = ((x + kAdd8) * inverseMultiplier_) & 0xFFu;
+    x = ((x + kAdd8) * _inverseMultiplier) & 0xFFu;
     x ^= kMask2 & 0xFFu;
-    x = ((x + kAdd8) * inverseKey_) & 0xFFu;
+    x = ((x + kAdd8) * _inverseKey) & 0xFFu;
     x ^= kMask3 & 0xFFu;
     x = Reverse8(x);
-    x = ((x + kAdd8) * inverseMultiplier_) & 0xFFu;
+    x = ((x + kAdd8) * _inverseMultiplier) & 0xFFu;
     return static_cast<uint8_t>(x ^ (kMask4 & 0xFFu));
 }
 
 void MDecipherKey::Buffer(void* buffer, uint32_t length) const {
     unsigned char* bytes = static_cast<unsigned char*>(buffer);
     const size_t blocks = length / kBlockBytes;
-    if (blocks != 0) SelectedBlockRoutine()(bytes, blocks, inverseMultiplier_, inverseKey_);
+    if (blocks != 0) SelectedBlockRoutine()(bytes, blocks, _inverseMultiplier, _inverseKey);
     const uint32_t words = length / 4;
     for (uint32_t i = static_cast<uint32_t>(blocks * kBlockBytes / 4); i < words; ++i) {
         unsigned char* p = bytes + 4 * static_cast<size_t>(i);
@@ -97,4 +97,4 @@ void MDecipherKey::Buffer(void* buffer, uint32_t length) const {
     if (rest % 2 == 1) tail[0] = Word8(tail[0]);
 }
 
-}  // namespace qcrypt
+}  // namespace quenzil::crypt

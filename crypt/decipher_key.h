@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace qcrypt {
+namespace quenzil::crypt {
 
 // Inverse of odd m modulo 2^32 (Newton iteration); bit 0 of m is forced on.
 uint32_t InverseOf(uint32_t m);
@@ -16,7 +16,7 @@ public:
     explicit MDecipherKey(uint32_t key = 0);
 
     // The key as given.
-    uint32_t Key() const { return key_; }
+    uint32_t Key() const { return _key; }
 
     // Same results as DecryptWord32/16/8 with this key.
     uint32_t Word32(uint32_t value) const;
@@ -27,9 +27,9 @@ public:
     void Buffer(void* buffer, uint32_t length) const;
 
 private:
-    uint32_t key_;
-    uint32_t inverseMultiplier_;  // kMultiplier^-1 mod 2^32
-    uint32_t inverseKey_;         // effective key^-1 mod 2^32
+    uint32_t _key;
+    uint32_t _inverseMultiplier;  // kMultiplier^-1 mod 2^32
+    uint32_t _inverseKey;         // effective key^-1 mod 2^32
 };
 
-}  // namespace qcrypt
+}  // namespace quenzil::crypt

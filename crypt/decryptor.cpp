@@ -1,6 +1,6 @@
 #include "quenzil/crypt/decryptor.h"
 
-namespace qcrypt {
+namespace quenzil::crypt {
 
 uint32_t DescriptorWord(const void* descriptor, uint32_t length, unsigned index) {
     const unsigned char* bytes = static_cast<const unsigned char*>(descriptor);
@@ -12,7 +12,7 @@ uint32_t DescriptorWord(const void* descriptor, uint32_t length, unsigned index)
     return word;
 }
 
-}  // namespace qcrypt
+}  // namespace quenzil::crypt
 
 bool MSAXDecryptorDummy::Decrypt(void*, uint32_t) const { return true; }
 
@@ -20,28 +20,28 @@ bool MSAXDecryptorDummy::Initialise(const void*, uint32_t) { return true; }
 
 ESAXEncryptionLevel MSAXDecryptorDummy::GetEncryptionLevel() const { return eSAXEncryptionNone; }
 
-MSAXDecryptorKor32::MSAXDecryptorKor32() : key_(0) {}
+MSAXDecryptorKor32::MSAXDecryptorKor32() : _key(0) {}
 
-MSAXDecryptorKor32::MSAXDecryptorKor32(uint32_t key) : key_(key) {}
+MSAXDecryptorKor32::MSAXDecryptorKor32(uint32_t key) : _key(key) {}
 
 bool MSAXDecryptorKor32::Decrypt(void* buffer, uint32_t length) const {
-    if (length != 0) key_.Buffer(buffer, length);
+    if (length != 0) _key.Buffer(buffer, length);
     return true;
 }
 
 bool MSAXDecryptorKor32::Initialise(const void* descriptor, uint32_t length) {
-    if (qcrypt::DescriptorWord(descriptor, length, 0) != uint32_t(eSAXEncryptionKor32)) return false;
-    key_ = qcrypt::MDecipherKey(qcrypt::DescriptorWord(descriptor, length, 1));
+    if (quenzil::crypt::DescriptorWord(descriptor, length, 0) != uint32_t(eSAXEncryptionKor32)) return false;
+    _key = quenzil::crypt::MDecipherKey(quenzil::crypt::DescriptorWord(descriptor, length, 1));
     return true;
 }
 
 ESAXEncryptionLevel MSAXDecryptorKor32::GetEncryptionLevel() const { return eSAXEncryptionKor32; }
 
 MSAXDecryptorKor32Fixed::MSAXDecryptorKor32Fixed(ESAXEncryptionLevel level, uint32_t key)
-    : MSAXDecryptorKor32(key), level_(level) {}
+    : MSAXDecryptorKor32(key), _level(level) {}
 
 bool MSAXDecryptorKor32Fixed::Initialise(const void* descriptor, uint32_t length) {
-    return qcrypt::DescriptorWord(descriptor, length, 0) == static_cast<uint32_t>(level_);
+    return quenzil::crypt::DescriptorWord(descriptor, length, 0) == static_cast<uint32_t>(_level);
 }
 
-ESAXEncryptionLevel MSAXDecryptorKor32Fixed::GetEncryptionLevel() const { return level_; }
+ESAXEncryptionLevel MSAXDecryptorKor32Fixed::GetEncryptionLevel() const { return _level; }

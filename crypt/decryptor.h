@@ -44,14 +44,14 @@ public:
     bool Initialise(const void* descriptor, uint32_t length) override;
     ESAXEncryptionLevel GetEncryptionLevel() const override;
     // The key in use.
-    uint32_t GetKey() const { return key_.Key(); }
+    uint32_t GetKey() const { return _key.Key(); }
 
 protected:
     // Starts with key, as the fixed-key class needs.
     explicit MSAXDecryptorKor32(uint32_t key);
 
 private:
-    qcrypt::MDecipherKey key_;  // the key with its inverses prepared
+    quenzil::crypt::MDecipherKey _key;  // the key with its inverses prepared
 };
 
 // Level 2 (as built by CreateDecryptor): the word cipher with a key fixed at
@@ -66,11 +66,11 @@ public:
     ESAXEncryptionLevel GetEncryptionLevel() const override;
 
 private:
-    ESAXEncryptionLevel level_;
+    ESAXEncryptionLevel _level;
 };
 
-namespace qcrypt {
+namespace quenzil::crypt {
 // Little-endian 32-bit word index (0 or 1) of a descriptor of length bytes;
 // bytes past length read as zero, so a short descriptor is never over-read.
 uint32_t DescriptorWord(const void* descriptor, uint32_t length, unsigned index);
-}  // namespace qcrypt
+}  // namespace quenzil::crypt

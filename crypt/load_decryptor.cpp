@@ -25,7 +25,7 @@ std::unique_ptr<ISAXDecryptor> LoadDecryptor(MZipArchive& archive) {
     const uint32_t length = read < 0 ? 0u : std::min(static_cast<uint32_t>(read), kDescriptorReadSize);
 
     const auto level = static_cast<ESAXEncryptionLevel>(
-        static_cast<int32_t>(qcrypt::DescriptorWord(buffer.data(), kDescriptorReadSize, 0)));
+        static_cast<int32_t>(quenzil::crypt::DescriptorWord(buffer.data(), kDescriptorReadSize, 0)));
     std::unique_ptr<ISAXDecryptor> decryptor = CreateDecryptor(level);
     // Always accepted: the class was chosen by the same word 0.
     decryptor->Initialise(buffer.data(), length);

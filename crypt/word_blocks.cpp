@@ -23,7 +23,7 @@
 #include <immintrin.h>
 #endif
 
-namespace qcrypt {
+namespace quenzil::crypt {
 namespace {
 
 void BlocksPortable(unsigned char* bytes, size_t blocks, uint32_t ia, uint32_t ik) {
@@ -55,13 +55,16 @@ void BlocksPortable(unsigned char* bytes, size_t blocks, uint32_t ia, uint32_t i
 // are swapped.
 __attribute__((target("ssse3,sse4.1"))) inline __m128i Reverse32x4(__m128i x) {
     const __m128i lowNibbles = _mm_set1_epi8(0x0F);
-    const __m128i reversedToHigh = _mm_setr_epi8(0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0),
-                                                 0x10, char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0));
-    const __m128i reversedToLow = _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
+    const __m128i reversedToHigh =
+        _mm_setr_epi8(0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0), 0x10,
+                      char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0));
+    const __m128i reversedToLow =
+        _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
     const __m128i swapBytes = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
     const __m128i low = _mm_and_si128(x, lowNibbles);
     const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), lowNibbles);
-    const __m128i bytes = _mm_or_si128(_mm_shuffle_epi8(reversedToHigh, low), _mm_shuffle_epi8(reversedToLow, high));
+    const __m128i bytes =
+        _mm_or_si128(_mm_shuffle_epi8(reversedToHigh, low), _mm_shuffle_epi8(reversedToLow, high));
     return _mm_shuffle_epi8(bytes, swapBytes);
 }
 
@@ -97,14 +100,14 @@ __attribute__((target("ssse3,sse4.1"))) void BlocksSse41(unsigned char* bytes, s
 __attribute__((target("avx2"))) inline __m256i Reverse32x8(__m256i x) {
     const __m256i lowNibbles = _mm256_set1_epi8(0x0F);
     const __m256i reversedToHigh = _mm256_setr_epi8(
-        0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0), 0x10, char(0x90), 0x50, char(0xD0), 0x30,
-        char(0xB0), 0x70, char(0xF0), 0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0), 0x10,
-        char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0));
-    const __m256i reversedToLow = _mm256_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7,
-                                                   0xF, 0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3,
-                                                   0xB, 0x7, 0xF);
-    const __m256i swapBytes = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
-                                               4, 11, 10, 9, 8, 15, 14, 13, 12);
+        0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0), 0x60, char(0xE0), 0x10, char(0x90), 0x50,
+        char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0), 0x00, char(0x80), 0x40, char(0xC0), 0x20, char(0xA0),
+        0x60, char(0xE0), 0x10, char(0x90), 0x50, char(0xD0), 0x30, char(0xB0), 0x70, char(0xF0));
+    const __m256i reversedToLow =
+        _mm256_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF, 0x0,
+                         0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
+    const __m256i swapBytes = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1,
+                                               0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
     const __m256i low = _mm256_and_si256(x, lowNibbles);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), lowNibbles);
     const __m256i bytes =
@@ -112,7 +115,8 @@ __attribute__((target("avx2"))) inline __m256i Reverse32x8(__m256i x) {
     return _mm256_shuffle_epi8(bytes, swapBytes);
 }
 
-__attribute__((target("avx2"))) void BlocksAvx2(unsigned char* bytes, size_t blocks, uint32_t ia, uint32_t ik) {
+__attribute__((target("avx2"))) void BlocksAvx2(unsigned char* bytes, size_t blocks, uint32_t ia,
+                                                uint32_t ik) {
     const __m256i mask1 = _mm256_set1_epi32(int32_t(kMask1));
     const __m256i mask2 = _mm256_set1_epi32(int32_t(kMask2));
     const __m256i mask3 = _mm256_set1_epi32(int32_t(kMask3));
@@ -143,7 +147,8 @@ struct RoutineTable {
         if (__builtin_cpu_supports("avx2")) entries[count++] = {"avx2", BlocksAvx2};
 #endif
 #if defined(QZ_CIPHER_X86)
-        if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1")) entries[count++] = {"sse4.1", BlocksSse41};
+        if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1"))
+            entries[count++] = {"sse4.1", BlocksSse41};
 #endif
         entries[count++] = {"portable", BlocksPortable};
     }
@@ -166,4 +171,4 @@ BlockRoutine SelectedBlockRoutine() {
     return selected;
 }
 
-}  // namespace qcrypt
+}  // namespace quenzil::crypt

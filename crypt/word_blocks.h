@@ -7,13 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qcrypt {
+namespace quenzil::crypt {
 
 constexpr size_t kBlockBytes = 32;
 
 // Deciphers blocks * 32 bytes at bytes (any address) in place, with the
 // inverses of the multiplier and of the effective key modulo 2^32.
-using BlockRoutine = void (*)(unsigned char* bytes, size_t blocks, uint32_t inverseMultiplier, uint32_t inverseKey);
+using BlockRoutine = void (*)(unsigned char* bytes, size_t blocks, uint32_t inverseMultiplier,
+                              uint32_t inverseKey);
 
 struct BlockRoutineInfo {
     const char* name;
@@ -27,4 +28,4 @@ const BlockRoutineInfo* AvailableBlockRoutines(size_t& count);
 // The routine in use: the first available one, chosen on first call.
 BlockRoutine SelectedBlockRoutine();
 
-}  // namespace qcrypt
+}  // namespace quenzil::crypt

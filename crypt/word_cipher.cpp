@@ -13,14 +13,18 @@ uint32_t LowMask(unsigned w) { return w >= 32 ? 0xFFFFFFFFu : (1u << w) - 1u; }
 
 void DecryptBuffer(void* buffer, uint32_t length, uint32_t key) {
     if (length == 0) return;
-    qcrypt::MDecipherKey(key).Buffer(buffer, length);
+    quenzil::crypt::MDecipherKey(key).Buffer(buffer, length);
 }
 
-uint32_t DecryptWord32(uint32_t value, uint32_t key) { return qcrypt::MDecipherKey(key).Word32(value); }
+uint32_t DecryptWord32(uint32_t value, uint32_t key) {
+    return quenzil::crypt::MDecipherKey(key).Word32(value);
+}
 
-uint16_t DecryptWord16(uint16_t value, uint32_t key) { return qcrypt::MDecipherKey(key).Word16(value); }
+uint16_t DecryptWord16(uint16_t value, uint32_t key) {
+    return quenzil::crypt::MDecipherKey(key).Word16(value);
+}
 
-uint8_t DecryptWord8(uint8_t value, uint32_t key) { return qcrypt::MDecipherKey(key).Word8(value); }
+uint8_t DecryptWord8(uint8_t value, uint32_t key) { return quenzil::crypt::MDecipherKey(key).Word8(value); }
 
 uint32_t ReverseBits(uint32_t value, unsigned n) {
     // Past 64 steps every bit has been shifted out of r, so more steps change nothing.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace qcrypt {
+namespace quenzil::crypt {
 
 inline uint32_t Reverse32(uint32_t x) {
     x = (x >> 16) | (x << 16);
@@ -25,4 +25,4 @@ inline uint32_t FromLittleEndian(uint32_t x) {
 #endif
 }
 
-}  // namespace qcrypt
+}  // namespace quenzil::crypt

@@ -6,13 +6,11 @@ MGeneric::MGeneric(const std::u16string& message, uint32_t code) : message(messa
 
 MGenericRead::MGenericRead(const std::u16string& message, uint32_t code) : MGeneric(message, code) {}
 
-MGenericWrite::MGenericWrite(const std::u16string& message, uint32_t code)
-    : MGeneric(message, code) {}
+MGenericWrite::MGenericWrite(const std::u16string& message, uint32_t code) : MGeneric(message, code) {}
 
 MStopParsing::MStopParsing() : MGenericRead(u"", 524) {}
 
-MStopParsing::MStopParsing(const std::u16string& message, uint32_t code)
-    : MGenericRead(message, code) {}
+MStopParsing::MStopParsing(const std::u16string& message, uint32_t code) : MGenericRead(message, code) {}
 
 MFileOpenRead::MFileOpenRead(const std::u16string& file)
     : MGenericRead(u"Failed to open file for reading" + file, 525) {}
@@ -24,8 +22,7 @@ MNotAKorProjectFile::MNotAKorProjectFile() : MGenericRead(u"Not a valid project 
 
 MParse::MParse() : MGenericRead(u"Internal Parsing Error", 528) {}
 
-MDeflate::MDeflate(const std::u16string& detail)
-    : MGenericRead(u"Deflating Error", 529), detail(detail) {}
+MDeflate::MDeflate(const std::u16string& detail) : MGenericRead(u"Deflating Error", 529), detail(detail) {}
 
 MDecrypt::MDecrypt() : MGenericRead(u"Decryption Error", 530) {}
 
@@ -35,9 +32,8 @@ MEncryptOpen::MEncryptOpen(const std::u16string& detail)
     : MGenericWrite(u"Couldn't open file for encrypting", 532), detail(detail) {}
 
 MMissingReference::MMissingReference(const void* object)
-    : MGenericRead(
-          u"An object referenced in the file hasn't been resolved. The resulting file is invalid.",
-          536),
+    : MGenericRead(u"An object referenced in the file hasn't been resolved. The resulting file is invalid.",
+                   536),
       object(object) {}
 
 MInflate::MInflate(const std::u16string& detail, const std::u16string& detail2)

@@ -7,8 +7,7 @@ MGeneric::MGeneric(const std::u16string& message, const std::u16string& name)
 
 MFileNotFound::MFileNotFound(const std::u16string& name) : MGeneric(u"File not Found", name) {}
 
-MFileNotCreated::MFileNotCreated(const std::u16string& name)
-    : MGeneric(u"Error while creating file", name) {}
+MFileNotCreated::MFileNotCreated(const std::u16string& name) : MGeneric(u"Error while creating file", name) {}
 
 MDeflate::MDeflate(const std::u16string& name) : MGeneric(u"Error while decompressing", name) {}
 

@@ -22,25 +22,25 @@ constexpr char kCantWriteUnicode[] = "Can`t write Unicode file";
 // Owns a raw file; Close reports whether closing succeeded.
 class RawFileOwner {
 public:
-    explicit RawFileOwner(platform::RawFile file) : file_(file) {}
+    explicit RawFileOwner(quenzil::platform::RawFile file) : _file(file) {}
     ~RawFileOwner() { Close(); }
     RawFileOwner(const RawFileOwner&) = delete;
     RawFileOwner& operator=(const RawFileOwner&) = delete;
 
-    bool IsOpen() const { return file_ != platform::kInvalidRawFile; }
-    platform::RawFile get() const { return file_; }
+    bool IsOpen() const { return _file != quenzil::platform::kInvalidRawFile; }
+    quenzil::platform::RawFile get() const { return _file; }
     bool Close() {
-        platform::RawFile file = file_;
-        file_ = platform::kInvalidRawFile;
-        return platform::CloseRaw(file);
+        quenzil::platform::RawFile file = _file;
+        _file = quenzil::platform::kInvalidRawFile;
+        return quenzil::platform::CloseRaw(file);
     }
 
 private:
-    platform::RawFile file_;
+    quenzil::platform::RawFile _file;
 };
 
 // Writes UTF-16 units as little-endian bytes.
-bool WriteUtf16Le(platform::OutputFile& output, std::u16string_view text) {
+bool WriteUtf16Le(quenzil::platform::OutputFile& output, std::u16string_view text) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     std::string bytes;
     bytes.reserve(text.size() * 2);
@@ -58,8 +58,8 @@ std::string_view PathText(const char* path) { return path != nullptr ? path : ""
 
 // Shows the box while both files are still open, then closes the input and
 // then the output (a temporary output is removed, its target left as it was).
-bool Fail(const char* caption, const char* path, RawFileOwner& input, platform::OutputFile& output) {
-    platform::ShowMessageBox(caption, PathText(path));
+bool Fail(const char* caption, const char* path, RawFileOwner& input, quenzil::platform::OutputFile& output) {
+    quenzil::platform::ShowMessageBox(caption, PathText(path));
     input.Close();
     output.Abandon();
     return false;
@@ -70,26 +70,26 @@ bool Fail(const char* caption, const char* path, RawFileOwner& input, platform::
 namespace quenzil {
 
 bool ConvertToUnicodeInto(const char* ansiPath, const char* unicodePath,
-                          const std::function<platform::OutputFile()>& openOutput) {
-    RawFileOwner input(platform::OpenRawForRead(ansiPath));
+                          const std::function<quenzil::platform::OutputFile()>& openOutput) {
+    RawFileOwner input(quenzil::platform::OpenRawForRead(ansiPath));
     if (!input.IsOpen()) {
-        platform::ShowMessageBox(kCantOpenAnsi, PathText(ansiPath));
+        quenzil::platform::ShowMessageBox(kCantOpenAnsi, PathText(ansiPath));
         return false;
     }
     // Writing over the input itself (also through a link) would destroy it.
-    platform::OutputFile output = openOutput();
-    if (!output.IsOpen() ||
-        output.IsSameFileAs(platform::MultiByteToWide(platform::kCodePageAnsi, PathText(ansiPath))))
+    quenzil::platform::OutputFile output = openOutput();
+    if (!output.IsOpen() || output.IsSameFileAs(quenzil::platform::MultiByteToWide(
+                                quenzil::platform::kCodePageAnsi, PathText(ansiPath))))
         return Fail(kCantCreateUnicode, unicodePath, input, output);
 
     // The mark that a UTF-16 text-mode open puts into a new or empty file.
     if (!output.Write("\xFF\xFE", 2)) return Fail(kCantWriteUnicode, unicodePath, input, output);
 
     auto block = std::make_unique<char[]>(kConvertBlockSize);
-    TextModeConverter converter(platform::kCodePageAnsi);
+    TextModeConverter converter(quenzil::platform::kCodePageAnsi);
     std::u16string text;
     for (;;) {
-        int32_t got = platform::ReadRaw(input.get(), block.get(), kConvertBlockSize);
+        int32_t got = quenzil::platform::ReadRaw(input.get(), block.get(), kConvertBlockSize);
         if (got < 0) return Fail(kCantReadAnsi, ansiPath, input, output);
         text.clear();
         if (got == 0) {
@@ -103,7 +103,7 @@ bool ConvertToUnicodeInto(const char* ansiPath, const char* unicodePath,
 
     input.Close();
     if (!output.Commit()) {
-        platform::ShowMessageBox(kCantWriteUnicode, PathText(unicodePath));
+        quenzil::platform::ShowMessageBox(kCantWriteUnicode, PathText(unicodePath));
         return false;
     }
     return true;
@@ -113,7 +113,8 @@ bool ConvertToUnicodeInto(const char* ansiPath, const char* unicodePath,
 
 bool ConvertToUnicode(const char* ansiPath, const char* unicodePath) {
     return quenzil::ConvertToUnicodeInto(ansiPath, unicodePath, [unicodePath] {
-        if (unicodePath == nullptr || *unicodePath == '\0') return platform::OutputFile();
-        return platform::OutputFile::Open(platform::MultiByteToWide(platform::kCodePageAnsi, unicodePath));
+        if (unicodePath == nullptr || *unicodePath == '\0') return quenzil::platform::OutputFile();
+        return quenzil::platform::OutputFile::Open(
+            quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageAnsi, unicodePath));
     });
 }

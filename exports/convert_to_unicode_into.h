@@ -11,6 +11,6 @@ namespace quenzil {
 // ConvertToUnicode into the output that openOutput gives (called once the
 // input is open); unicodePath is the text of the message boxes about it.
 bool ConvertToUnicodeInto(const char* ansiPath, const char* unicodePath,
-                          const std::function<platform::OutputFile()>& openOutput);
+                          const std::function<quenzil::platform::OutputFile()>& openOutput);
 
 }  // namespace quenzil

@@ -5,12 +5,16 @@
 
 namespace quenzil {
 
-DebugOutputSink SetDebugOutputSink(DebugOutputSink sink) { return platform::SetDebugOutputSink(std::move(sink)); }
+DebugOutputSink SetDebugOutputSink(DebugOutputSink sink) {
+    return quenzil::platform::SetDebugOutputSink(std::move(sink));
+}
 
-MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) { return platform::SetMessageBoxSink(std::move(sink)); }
+MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
+    return quenzil::platform::SetMessageBoxSink(std::move(sink));
+}
 
-uint32_t SetAnsiCodePage(uint32_t codePage) { return platform::SetAnsiCodePage(codePage); }
+uint32_t SetAnsiCodePage(uint32_t codePage) { return quenzil::platform::SetAnsiCodePage(codePage); }
 
-uint32_t GetAnsiCodePage() { return platform::GetAnsiCodePage(); }
+uint32_t GetAnsiCodePage() { return quenzil::platform::GetAnsiCodePage(); }
 
 }  // namespace quenzil

@@ -9,7 +9,9 @@
 namespace quenzil {
 namespace {
 
-std::string Utf8(std::u16string_view text) { return platform::WideToMultiByte(platform::kCodePageUtf8, text); }
+std::string Utf8(std::u16string_view text) {
+    return quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageUtf8, text);
+}
 
 void AddDetail(ErrorParts& parts, const std::u16string& detail) {
     if (detail.empty()) return;

@@ -16,11 +16,11 @@ struct ErrorParts {
     std::string type;      // e.g. "MSAXError::MFileOpenRead"; "std::exception" for a standard one
     bool hasCode = false;  // MSAXError types carry a code
     uint32_t code = 0;
-    std::string message;   // the type's text; for MFileOpenRead/MFileOpenWrite without the path
-    std::string file;      // MFileOpenRead/MFileOpenWrite: the path the text ends with
-    std::string entry;     // MZipArchiveError: the entry concerned
-    std::string detail;    // MDeflate/MEncryptOpen/MInflate extra texts, "; "-separated
-    std::string tag;       // MStopParsing and its kinds: the innermost open element
+    std::string message;  // the type's text; for MFileOpenRead/MFileOpenWrite without the path
+    std::string file;     // MFileOpenRead/MFileOpenWrite: the path the text ends with
+    std::string entry;    // MZipArchiveError: the entry concerned
+    std::string detail;   // MDeflate/MEncryptOpen/MInflate extra texts, "; "-separated
+    std::string tag;      // MStopParsing and its kinds: the innermost open element
 };
 
 // Splits the error held by error into its parts. Errors that are neither the

@@ -10,7 +10,8 @@
 void FileVersion(const char* path, int32_t* major, int32_t* minor, int32_t* fixed, int32_t* build) {
     // Without a path there is no file to open: fail as an unopenable file.
     if (path == nullptr) throw MSAXError::MFileOpenRead(u"");
-    const std::u16string widePath = platform::MultiByteToWide(platform::kCodePageThreadAnsi, path);
+    const std::u16string widePath =
+        quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageThreadAnsi, path);
 
     MSAXReader reader;
     // The extractor looks no id up: the parse keeps no memory per id.

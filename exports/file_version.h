@@ -14,5 +14,4 @@
 // caller and the out-parameters keep what they held. A null path throws
 // MSAXError::MFileOpenRead with exactly "Failed to open file for reading", as
 // an empty path does.
-QZ_C_API void FileVersion(const char* path, int32_t* major, int32_t* minor, int32_t* fixed,
-                          int32_t* build);
+QZ_C_API void FileVersion(const char* path, int32_t* major, int32_t* minor, int32_t* fixed, int32_t* build);

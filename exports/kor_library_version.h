@@ -26,7 +26,7 @@ public:
     const char16_t* info;             // the library's identity string
     const char16_t* timestamp;        // "Mmm d yyyy::hh:mm:ss"
     // Descriptive only; nothing reads them.
-    bool isDebugBuild;       // false
-    bool isPreRelease;       // false
-    bool isUnicodeBuild;     // true
+    bool isDebugBuild;    // false
+    bool isPreRelease;    // false
+    bool isUnicodeBuild;  // true
 };

@@ -4,13 +4,13 @@
 
 namespace quenzil {
 
-TextModeConverter::TextModeConverter(uint32_t codePage) : decoder_(codePage) {}
+TextModeConverter::TextModeConverter(uint32_t codePage) : _decoder(codePage) {}
 
 void TextModeConverter::Convert(std::string_view block, std::u16string* out) {
     if (block.empty()) return;
-    if (pendingCr_) {
-        pendingCr_ = false;
-        if (block.front() != '\n') work_.push_back('\r');
+    if (_pendingCr) {
+        _pendingCr = false;
+        if (block.front() != '\n') _work.push_back('\r');
     }
     // Fold CR LF into LF; a CR at the end of the block waits for the next one.
     const char* data = block.data();
@@ -18,15 +18,15 @@ void TextModeConverter::Convert(std::string_view block, std::u16string* out) {
     while (at < size) {
         const void* found = std::memchr(data + at, '\r', size - at);
         if (found == nullptr) {
-            work_.append(data + at, size - at);
+            _work.append(data + at, size - at);
             break;
         }
         size_t cr = size_t(static_cast<const char*>(found) - data);
-        work_.append(data + at, cr - at);
+        _work.append(data + at, cr - at);
         if (cr + 1 == size) {
-            pendingCr_ = true;
+            _pendingCr = true;
         } else if (data[cr + 1] != '\n') {
-            work_.push_back('\r');
+            _work.push_back('\r');
         }
         at = cr + 1;
     }
@@ -34,17 +34,17 @@ void TextModeConverter::Convert(std::string_view block, std::u16string* out) {
 }
 
 void TextModeConverter::Finish(std::u16string* out) {
-    if (pendingCr_) work_.push_back('\r');
-    pendingCr_ = false;
+    if (_pendingCr) _work.push_back('\r');
+    _pendingCr = false;
     DecodeWork(out, true);
 }
 
 void TextModeConverter::DecodeWork(std::u16string* out, bool finish) {
-    wide_.clear();
-    decoder_.Decode(work_, &wide_);
-    if (finish) decoder_.Finish(&wide_);
-    work_.clear();
-    AppendWithCrLf(wide_, out);
+    _wide.clear();
+    _decoder.Decode(_work, &_wide);
+    if (finish) _decoder.Finish(&_wide);
+    _work.clear();
+    AppendWithCrLf(_wide, out);
 }
 
 void AppendWithCrLf(std::u16string_view text, std::u16string* out) {

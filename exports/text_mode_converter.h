@@ -26,7 +26,7 @@ namespace quenzil {
 
 class TextModeConverter {
 public:
-    // codePage as platform::MultiByteToWide takes it (kCodePageAnsi allowed).
+    // codePage as quenzil::platform::MultiByteToWide takes it (kCodePageAnsi allowed).
     explicit TextModeConverter(uint32_t codePage);
 
     // Takes the next block of input and appends to out the UTF-16 text that is
@@ -38,13 +38,13 @@ public:
     void Finish(std::u16string* out);
 
 private:
-    // Widens work_ (emptying it) and appends the text with CR LF line ends.
+    // Widens _work (emptying it) and appends the text with CR LF line ends.
     void DecodeWork(std::u16string* out, bool finish);
 
-    platform::CodePageDecoder decoder_;
-    bool pendingCr_ = false;  // the last block ended with CR; the next byte decides
-    std::string work_;        // the block with CR LF folded
-    std::u16string wide_;     // its text
+    quenzil::platform::CodePageDecoder _decoder;
+    bool _pendingCr = false;  // the last block ended with CR; the next byte decides
+    std::string _work;        // the block with CR LF folded
+    std::u16string _wide;     // its text
 };
 
 // Appends text to out with every LF unit written as CR LF.

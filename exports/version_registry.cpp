@@ -4,11 +4,11 @@
 
 namespace quenzil {
 
-void VersionRegistry::Add(KorLibraryVersion* record) { records_.push_back(record); }
+void VersionRegistry::Add(KorLibraryVersion* record) { _records.push_back(record); }
 
 void VersionRegistry::Remove(const KorLibraryVersion* record) {
-    auto found = std::find(records_.begin(), records_.end(), record);
-    if (found != records_.end()) records_.erase(found);
+    auto found = std::find(_records.begin(), _records.end(), record);
+    if (found != _records.end()) _records.erase(found);
 }
 
 VersionRegistry& GetVersionRegistry() {

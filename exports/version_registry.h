@@ -18,10 +18,10 @@ public:
     void Remove(const KorLibraryVersion* record);
 
     // The records in the order of registration. The registry owns none.
-    const std::vector<KorLibraryVersion*>& Records() const { return records_; }
+    const std::vector<KorLibraryVersion*>& Records() const { return _records; }
 
 private:
-    std::vector<KorLibraryVersion*> records_;
+    std::vector<KorLibraryVersion*> _records;
 };
 
 // The module's registry: created empty on the first call, destroyed when the

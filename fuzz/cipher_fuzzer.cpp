@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const unsigned bits = 1 + (word >> 24) % 32;
         qfuzz::Check(ReverseBits(word, bits) == reftest::ReverseBits(word, bits), "ReverseBits");
         const unsigned width = 1 + (word >> 16) % 32;
-        qfuzz::Check(MultiplyByInverse(word, key | 1, width) == reftest::MultiplyByInverse(word, key | 1, width),
-                     "MultiplyByInverse");
+        qfuzz::Check(
+            MultiplyByInverse(word, key | 1, width) == reftest::MultiplyByInverse(word, key | 1, width),
+            "MultiplyByInverse");
     }
 
     // The level-1 decryptor takes its key from the descriptor; bytes a short

@@ -32,7 +32,7 @@ std::u16string OneShot(uint32_t codePage, std::string_view bytes) {
         folded.push_back(bytes[i]);
     }
     std::u16string text;
-    for (char16_t unit : platform::MultiByteToWide(codePage, folded)) {
+    for (char16_t unit : quenzil::platform::MultiByteToWide(codePage, folded)) {
         if (unit == u'\n') text.push_back(u'\r');
         text.push_back(unit);
     }
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const qfuzz::ScratchFile ansi("ansi");
     static const qfuzz::ScratchFile unicode("unicode");
     static bool quiet = [] {
-        platform::SetMessageBoxSink([](std::string_view caption, std::string_view) {
+        quenzil::platform::SetMessageBoxSink([](std::string_view caption, std::string_view) {
             std::fprintf(stderr, "unexpected message box: %.*s\n", int(caption.size()), caption.data());
             std::abort();
         });
@@ -87,11 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t seed = input.Byte();
     const std::string_view text = input.Rest();
 
-    CheckBlockwise(platform::kCodePageWindows1252, text, seed);
-    CheckBlockwise(platform::kCodePageUtf8, text, seed);
+    CheckBlockwise(quenzil::platform::kCodePageWindows1252, text, seed);
+    CheckBlockwise(quenzil::platform::kCodePageUtf8, text, seed);
 
-    const uint32_t codePage = (mode & 1) ? platform::kCodePageUtf8 : platform::kCodePageWindows1252;
-    const uint32_t previous = platform::SetAnsiCodePage(codePage);
+    const uint32_t codePage =
+        (mode & 1) ? quenzil::platform::kCodePageUtf8 : quenzil::platform::kCodePageWindows1252;
+    const uint32_t previous = quenzil::platform::SetAnsiCodePage(codePage);
     ansi.Write(text);
     // Left over from the last input, longer than this one's result: it must
     // not survive the conversion.
@@ -99,6 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(ConvertToUnicode(ansi.path().c_str(), unicode.path().c_str()), "ConvertToUnicode failed");
     Check(ReadAll(unicode.path()) == "\xFF\xFE" + LittleEndian(OneShot(codePage, text)),
           "ConvertToUnicode differs from one-shot");
-    platform::SetAnsiCodePage(previous);
+    quenzil::platform::SetAnsiCodePage(previous);
     return 0;
 }

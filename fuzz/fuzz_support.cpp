@@ -9,9 +9,7 @@
 
 namespace qfuzz {
 
-uint8_t FuzzInput::Byte() {
-    return at_ < size_ ? static_cast<uint8_t>(data_[at_++]) : 0;
-}
+uint8_t FuzzInput::Byte() { return _at < _size ? static_cast<uint8_t>(_data[_at++]) : 0; }
 
 uint32_t FuzzInput::U32() {
     uint32_t value = 0;
@@ -20,15 +18,13 @@ uint32_t FuzzInput::U32() {
 }
 
 std::string_view FuzzInput::Take(size_t n) {
-    const size_t count = n < size_ - at_ ? n : size_ - at_;
-    std::string_view taken(data_ + at_, count);
-    at_ += count;
+    const size_t count = n < _size - _at ? n : _size - _at;
+    std::string_view taken(_data + _at, count);
+    _at += count;
     return taken;
 }
 
-std::string_view FuzzInput::Rest() {
-    return Take(size_ - at_);
-}
+std::string_view FuzzInput::Rest() { return Take(_size - _at); }
 
 ScratchFile::ScratchFile(std::string_view tag) {
     std::error_code error;
@@ -36,16 +32,14 @@ ScratchFile::ScratchFile(std::string_view tag) {
     if (!std::filesystem::is_directory(directory, error)) {
         directory = std::filesystem::temp_directory_path(error);
     }
-    path_ = (directory / ("quenzil-fuzz-" + std::to_string(getpid()) + "-" + std::string(tag))).string();
-    widePath_ = WidenAscii(path_);
+    _path = (directory / ("quenzil-fuzz-" + std::to_string(getpid()) + "-" + std::string(tag))).string();
+    _widePath = WidenAscii(_path);
 }
 
-ScratchFile::~ScratchFile() {
-    std::remove(path_.c_str());
-}
+ScratchFile::~ScratchFile() { std::remove(_path.c_str()); }
 
 void ScratchFile::Write(std::string_view bytes) const {
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
+    std::FILE* file = std::fopen(_path.c_str(), "wb");
     Check(file != nullptr, "scratch file cannot be created");
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     Check(std::fclose(file) == 0 && written, "scratch file cannot be written");
@@ -57,8 +51,6 @@ void Check(bool condition, const char* what) {
     std::abort();
 }
 
-std::u16string WidenAscii(std::string_view text) {
-    return std::u16string(text.begin(), text.end());
-}
+std::u16string WidenAscii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
 }  // namespace qfuzz

@@ -14,8 +14,7 @@ namespace qfuzz {
 // every value read is zero and every run is empty.
 class FuzzInput {
 public:
-    FuzzInput(const uint8_t* data, size_t size)
-        : data_(reinterpret_cast<const char*>(data)), size_(size) {}
+    FuzzInput(const uint8_t* data, size_t size) : _data(reinterpret_cast<const char*>(data)), _size(size) {}
 
     uint8_t Byte();
     uint32_t U32();
@@ -23,12 +22,12 @@ public:
     std::string_view Take(size_t n);
     // Everything not taken yet.
     std::string_view Rest();
-    size_t remaining() const { return size_ - at_; }
+    size_t remaining() const { return _size - _at; }
 
 private:
-    const char* data_;
-    size_t size_;
-    size_t at_ = 0;
+    const char* _data;
+    size_t _size;
+    size_t _at = 0;
 };
 
 // A file in /dev/shm (or the system's temporary directory) named after the
@@ -41,14 +40,14 @@ public:
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
-    const std::string& path() const { return path_; }
-    const std::u16string& widePath() const { return widePath_; }
+    const std::string& path() const { return _path; }
+    const std::u16string& widePath() const { return _widePath; }
     // Replaces the file's content; aborts when it cannot be written.
     void Write(std::string_view bytes) const;
 
 private:
-    std::string path_;
-    std::u16string widePath_;
+    std::string _path;
+    std::u16string _widePath;
 };
 
 // Aborts with "invariant broken: what" when condition is false, so that the

@@ -46,8 +46,12 @@ std::string ReaderDocument(const std::string& blobA, const std::string& blobB, b
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<kor:ProjectFile>\n"
         " <version><major>2</major><minor>7</minor><build>-3</build></version>\n"
-        " <pobject><id>1</id><name>first</name><bvalue>" + blobA + "</bvalue><ref>2</ref></pobject>\n"
-        " <hhelper><pinner><id>2</id><bb>" + blobB + "</bb><r>1</r></pinner></hhelper>\n"
+        " <pobject><id>1</id><name>first</name><bvalue>" +
+        blobA +
+        "</bvalue><ref>2</ref></pobject>\n"
+        " <hhelper><pinner><id>2</id><bb>" +
+        blobB +
+        "</bb><r>1</r></pinner></hhelper>\n"
         " <plist><item>a</item><item>b &amp; c</item><item><![CDATA[<x>]]></item></plist>\n"
         " <bempty></bempty><bspace>  \n </bspace><bshort>12 34</bshort>\n";
     if (stop) xml += " <pdeep><stop/></pdeep>\n";
@@ -56,30 +60,30 @@ std::string ReaderDocument(const std::string& blobA, const std::string& blobB, b
 }
 
 // Project files written through the writer; returned as bytes.
-std::string ProjectFile(const std::string& document, const qwriter::ProjectFileOptions& options) {
+std::string ProjectFile(const std::string& document, const quenzil::writer::ProjectFileOptions& options) {
     const fs::path path = g_root / ".seed.tmp";
     std::u16string wide;
     for (char c : path.string()) wide.push_back(char16_t(static_cast<unsigned char>(c)));
-    qwriter::WriteProjectFile(wide, document, options);
+    quenzil::writer::WriteProjectFile(wide, document, options);
     std::string bytes = Slurp(path);
     fs::remove(path);
     return bytes;
 }
 
 void ContainerSeeds() {
-    std::vector<qwriter::BlobPlacement> placements;
-    qwriter::ProjectFileOptions withBlobs;
+    std::vector<quenzil::writer::BlobPlacement> placements;
+    quenzil::writer::ProjectFileOptions withBlobs;
     withBlobs.headerLevel = eSAXCompressionNone;
-    withBlobs.writeMore = qwriter::BlobEntriesWriter(
+    withBlobs.writeMore = quenzil::writer::BlobEntriesWriter(
         {{"data_1", eSAXCompressionNone, {BlobData(40, 1), BlobData(24, 2)}},
          {"Data_2", eSAXCompressionDefault, {BlobData(3000, 3), BlobData(500, 4)}}},
         &placements);
     // Placements are known before writing: the document refers to them.
-    const auto layout = qwriter::LayoutBlobEntries(
+    const auto layout = quenzil::writer::LayoutBlobEntries(
         {{"data_1", eSAXCompressionNone, {BlobData(40, 1), BlobData(24, 2)}},
          {"Data_2", eSAXCompressionDefault, {BlobData(3000, 3), BlobData(500, 4)}}});
-    const std::string document =
-        ReaderDocument(qwriter::BlobValueText(layout[1]), qwriter::BlobValueText(layout[2]), false);
+    const std::string document = ReaderDocument(quenzil::writer::BlobValueText(layout[1]),
+                                                quenzil::writer::BlobValueText(layout[2]), false);
 
     struct Variant {
         const char* name;
@@ -95,13 +99,13 @@ void ContainerSeeds() {
         {"level2_kr_blobs", 2, true, true, false},
     };
     for (const Variant& v : variants) {
-        qwriter::ProjectFileOptions options = withBlobs;
+        quenzil::writer::ProjectFileOptions options = withBlobs;
         options.level = v.level;
         options.key = 0xC0FFEE11;
         options.headerLevel = v.deflated ? eSAXCompressionDefault : eSAXCompressionNone;
         options.alternativeSignatures = v.alternative;
-        const std::string doc = v.stop ? ReaderDocument(qwriter::BlobValueText(layout[1]),
-                                                        qwriter::BlobValueText(layout[2]), true)
+        const std::string doc = v.stop ? ReaderDocument(quenzil::writer::BlobValueText(layout[1]),
+                                                        quenzil::writer::BlobValueText(layout[2]), true)
                                        : document;
         const std::string bytes = ProjectFile(doc, options);
         Save("zip", std::string(v.name) + ".zip", bytes);
@@ -111,16 +115,15 @@ void ContainerSeeds() {
     // Smaller oddities: no descriptor but a level-0 one written anyway, a
     // descriptor with an unknown level, a container without "header.xml",
     // and data in front of the archive.
-    qwriter::ProjectFileOptions descriptorOnly;
+    quenzil::writer::ProjectFileOptions descriptorOnly;
     descriptorOnly.writeDescriptor = true;
     descriptorOnly.headerLevel = eSAXCompressionNone;
     Save("reader", "level0_descriptor.in",
          std::string(1, '\0') + ProjectFile("<kor:ProjectFile><a>1</a></kor:ProjectFile>", descriptorOnly));
 
-    qwriter::ProjectFileOptions unknown;
+    quenzil::writer::ProjectFileOptions unknown;
     unknown.descriptorBytes = std::string("\x05\0\0\0", 4);
-    Save("reader", "unknown_level.in",
-         std::string(1, '\0') + ProjectFile("<kor:ProjectFile/>", unknown));
+    Save("reader", "unknown_level.in", std::string(1, '\0') + ProjectFile("<kor:ProjectFile/>", unknown));
 
     const fs::path path = g_root / ".seed.tmp";
     std::u16string wide;
@@ -150,7 +153,9 @@ void WrappedDocumentSeeds() {
         "<kor:ProjectFile>"
         "<b1>-1 5 data_1</b1><b2>5 -3 data_1</b2><b3>4990 100 data_2</b3><b4>100000 5 data_2</b4>"
         "<b5>0 16 missing</b5><b6>0 16 DATA_1</b6><b7>2147483647 2147483647 data_2</b7>"
-        "<b8>0 8 " + std::string(300, 'n') + "</b8><b9>0 8 d\xC3\xA4ta</b9>"
+        "<b8>0 8 " +
+        std::string(300, 'n') +
+        "</b8><b9>0 8 d\xC3\xA4ta</b9>"
         "<bb>0 4 data_1</bb><r>3</r><r>0</r><id>3</id><id>3</id>"
         "</kor:ProjectFile>";
     Save("reader", "doc_blob_edges.in", std::string(1, '\x01') + odd);
@@ -219,7 +224,8 @@ void ConvertSeeds() {
     };
     int i = 0;
     for (const std::string& text : texts) {
-        Save("convert", "text_" + std::to_string(i) + ".in", std::string(1, char(i)) + char(7 * i + 1) + text);
+        Save("convert", "text_" + std::to_string(i) + ".in",
+             std::string(1, char(i)) + char(7 * i + 1) + text);
         ++i;
     }
 }

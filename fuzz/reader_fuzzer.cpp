@@ -74,44 +74,44 @@ void ReadBlob(Session& session) {
 
 class Handler : public ISAXPersistHelper {
 public:
-    explicit Handler(Session& session) : session_(session) {}
+    explicit Handler(Session& session) : _session(session) {}
 
     bool HandleTag(const std::u16string& name, MSAXReader* reader) override {
-        Check(reader == session_.reader, "HandleTag from another reader");
+        Check(reader == _session.reader, "HandleTag from another reader");
         Check(name != MSAXReader::kIdElement, "an id element reached a handler");
-        Check(reader->GetArchiveFileName() == session_.path, "GetArchiveFileName during the parse");
+        Check(reader->GetArchiveFileName() == _session.path, "GetArchiveFileName during the parse");
         Check(reader->GetParentTag(0) == name, "handled element not innermost");
         std::u16string text;
         reader->ReadValue(text);
         uint32_t number = 0;
         reader->ReadValue(number);
         switch (name.empty() ? u'\0' : name[0]) {
-        case u'p':
-            session_.handlers.push_back(std::make_unique<Handler>(session_));
-            reader->PushTagHandler(session_.handlers.back().get());
-            break;
-        case u'h':
-            reader->PushTagHandlerHelper(new Handler(session_));
-            break;
-        case u'b':
-            ReadBlob(session_);
-            if (name.size() > 1 && name[1] == u'b') ReadBlob(session_);
-            break;
-        case u'r':
-            reader->AddToReferenceResolver(this);
-            references_.push_back(number);
-            break;
-        case u's':
-            session_.stoppedAt = name;
-            throw MSAXError::MStopParsing();
-        default:
-            break;
+            case u'p':
+                _session.handlers.push_back(std::make_unique<Handler>(_session));
+                reader->PushTagHandler(_session.handlers.back().get());
+                break;
+            case u'h':
+                reader->PushTagHandlerHelper(new Handler(_session));
+                break;
+            case u'b':
+                ReadBlob(_session);
+                if (name.size() > 1 && name[1] == u'b') ReadBlob(_session);
+                break;
+            case u'r':
+                reader->AddToReferenceResolver(this);
+                _references.push_back(number);
+                break;
+            case u's':
+                _session.stoppedAt = name;
+                throw MSAXError::MStopParsing();
+            default:
+                break;
         }
         return name.size() % 4 != 3;
     }
 
     void ResolveReferences(MSAXReader* reader) override {
-        for (uint32_t id : references_) {
+        for (uint32_t id : _references) {
             ISAXReference* found = nullptr;
             const bool known = reader->LookupId(id, found);
             if (id == 0) Check(known, "id 0 has no entry");
@@ -120,12 +120,12 @@ public:
         }
     }
 
-    void SetId(uint32_t id) override { id_ = id; }
+    void SetId(uint32_t id) override { _id = id; }
 
 private:
-    Session& session_;
-    std::vector<uint32_t> references_;
-    uint32_t id_ = 0;
+    Session& _session;
+    std::vector<uint32_t> _references;
+    uint32_t _id = 0;
 };
 
 std::string BlobData(size_t size, unsigned seed) {
@@ -135,14 +135,14 @@ std::string BlobData(size_t size, unsigned seed) {
 }
 
 void WriteAroundDocument(const qfuzz::ScratchFile& file, uint8_t mode, std::string_view document) {
-    qwriter::ProjectFileOptions options;
+    quenzil::writer::ProjectFileOptions options;
     options.level = (mode >> 1) % 3;
     options.key = 0x1234567u * mode;
     options.headerLevel = (mode & 8) ? eSAXCompressionDefault : eSAXCompressionNone;
     options.alternativeSignatures = (mode & 16) != 0;
     options.extraEntries.push_back({"data_1", BlobData(64, 1), eSAXCompressionNone});
     options.extraEntries.push_back({"data_2", BlobData(5000, 2), eSAXCompressionDefault});
-    qwriter::WriteProjectFile(file.widePath(), document, options);
+    quenzil::writer::WriteProjectFile(file.widePath(), document, options);
 }
 
 std::string ReadAll(const std::string& path) {

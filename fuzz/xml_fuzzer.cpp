@@ -50,7 +50,7 @@ void CheckNumber(const MXMLExpat& parser, const std::u16string& text) {
 
 class Recorder : public MXMLExpat {
 public:
-    explicit Recorder(uint8_t seed) : seed_(seed) {}
+    explicit Recorder(uint8_t seed) : _seed(seed) {}
 
     std::vector<std::u16string> events;
     // The element whose handler threw MStopParsing, if one did.
@@ -66,11 +66,12 @@ protected:
         CheckNumber<uint32_t>(*this, text);
         Check(GetParentTag(-1).empty(), "GetParentTag(-1) not empty");
         Check(GetParentTag(int(_tagStack.size())).empty(), "GetParentTag past the root not empty");
-        if (_tagStack.size() > 1) Check(GetParentTag(1) == _tagStack[_tagStack.size() - 2], "GetParentTag(1)");
+        if (_tagStack.size() > 1)
+            Check(GetParentTag(1) == _tagStack[_tagStack.size() - 2], "GetParentTag(1)");
         events.push_back(u"T" + name + u"=" + text);
 
-        const unsigned choice = (seed_ >> 1) + unsigned(name.size());
-        if ((seed_ & 0x80) && !name.empty() && name[0] == u's') {
+        const unsigned choice = (_seed >> 1) + unsigned(name.size());
+        if ((_seed & 0x80) && !name.empty() && name[0] == u's') {
             stoppedAt = name;
             throw MSAXError::MStopParsing();
         }
@@ -83,7 +84,7 @@ protected:
     }
 
 private:
-    uint8_t seed_;
+    uint8_t _seed;
 };
 
 enum class Outcome { kDone, kParseError, kStopped };

@@ -32,9 +32,9 @@ constexpr size_t kMaxEntries = 64;
 struct EntryRecord {
     std::string name;
     unz_file_info info{};
-    bool opened = false;   // unzOpenCurrentFile succeeded
-    bool complete = false; // read to its end without an error
-    std::string data;      // what was delivered (up to the cap)
+    bool opened = false;    // unzOpenCurrentFile succeeded
+    bool complete = false;  // read to its end without an error
+    std::string data;       // what was delivered (up to the cap)
 };
 
 uint32_t Hash(const uint8_t* data, size_t size) {
@@ -170,10 +170,11 @@ void ReadWindows(const std::u16string& path, const EntryRecord& entry, uint32_t 
         const int32_t length = int32_t(entry.data.size());
         const int32_t windows[][2] = {
             {int32_t(seed % uint32_t(length + 8)), int32_t((seed >> 8) % 40000)},
-            {int32_t((seed >> 16) % uint32_t(length / 2 + 1)), int32_t(seed % 70) + 1},  // often earlier: reopen
-            {length + int32_t(seed % 5), 100},                                            // beyond the end
+            {int32_t((seed >> 16) % uint32_t(length / 2 + 1)),
+             int32_t(seed % 70) + 1},                             // often earlier: reopen
+            {length + int32_t(seed % 5), 100},                    // beyond the end
             {std::max(0, length - 1 - int32_t(seed % 700)), 40},  // near the end: from a checkpoint
-            {int32_t(seed % 3) - 1, 16},                                                   // may be negative
+            {int32_t(seed % 3) - 1, 16},                          // may be negative
             {0, 0},
         };
         std::vector<char> buffer(20000);
@@ -186,8 +187,10 @@ void ReadWindows(const std::u16string& path, const EntryRecord& entry, uint32_t 
             Check(blob.GetBlobSize() <= size, "window larger than asked");
             std::string got;
             const size_t limit = size_t(size) + 2 * MSAXBlobFileInfo::kBufferSize;
-            for (int32_t piece = 1 + int32_t(seed % 9000); got.size() < limit; piece = piece * 3 % 19997 + 1) {
-                const int32_t n = blob.ReadBuffer(buffer.data(), std::min<int32_t>(piece, int32_t(buffer.size())));
+            for (int32_t piece = 1 + int32_t(seed % 9000); got.size() < limit;
+                 piece = piece * 3 % 19997 + 1) {
+                const int32_t n =
+                    blob.ReadBuffer(buffer.data(), std::min<int32_t>(piece, int32_t(buffer.size())));
                 Check(n >= 0 && n <= piece, "ReadBuffer result out of range");
                 if (n == 0) break;
                 got.append(buffer.data(), size_t(n));
@@ -208,7 +211,7 @@ void ReadWindows(const std::u16string& path, const EntryRecord& entry, uint32_t 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Closely spaced checkpoints, so windows of small entries restart from them.
-    static const bool closeCheckpoints = (zipformat::SetInitialCheckpointSpacing(512), true);
+    static const bool closeCheckpoints = (quenzil::zip::SetInitialCheckpointSpacing(512), true);
     (void)closeCheckpoints;
     static const qfuzz::ScratchFile file("zip");
     file.Write(std::string_view(reinterpret_cast<const char*>(data), size));

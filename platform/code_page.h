@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace quenzil::platform {
 
 // Code page identifiers, numbered as the system numbers them.
-constexpr uint32_t kCodePageAnsi = 0;         // the process-wide ANSI code page
-constexpr uint32_t kCodePageThreadAnsi = 3;   // the calling thread's ANSI code page
+constexpr uint32_t kCodePageAnsi = 0;        // the process-wide ANSI code page
+constexpr uint32_t kCodePageThreadAnsi = 3;  // the calling thread's ANSI code page
 constexpr uint32_t kCodePageWindows1252 = 1252;
 constexpr uint32_t kCodePageUtf8 = 65001;
 
@@ -71,7 +71,7 @@ public:
 
 private:
     struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<State> _state;
 };
 
-}  // namespace platform
+}  // namespace quenzil::platform

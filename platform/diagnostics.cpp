@@ -9,7 +9,7 @@
 #include "quenzil/platform/win32/default_sinks.h"
 #endif
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 // A sink may be replaced while another thread sends through it: the slot is
@@ -19,20 +19,20 @@ template <typename Sink>
 class SinkSlot {
 public:
     std::shared_ptr<const Sink> Get() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return sink_;
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _sink;
     }
     Sink Exchange(Sink sink) {
         std::shared_ptr<const Sink> next;
         if (sink) next = std::make_shared<const Sink>(std::move(sink));
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::shared_ptr<const Sink> previous = std::exchange(sink_, std::move(next));
+        std::lock_guard<std::mutex> lock(_mutex);
+        std::shared_ptr<const Sink> previous = std::exchange(_sink, std::move(next));
         return previous ? *previous : Sink();
     }
 
 private:
-    std::mutex mutex_;
-    std::shared_ptr<const Sink> sink_;
+    std::mutex _mutex;
+    std::shared_ptr<const Sink> _sink;
 };
 
 SinkSlot<DebugOutputSink>& DebugSink() {
@@ -66,17 +66,12 @@ void ShowMessageBox(std::string_view caption, std::string_view text) {
 #if defined(_WIN32)
     win32::DefaultMessageBox(caption, text);
 #else
-    std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()),
-                 text.data());
+    std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()), text.data());
 #endif
 }
 
-DebugOutputSink SetDebugOutputSink(DebugOutputSink sink) {
-    return DebugSink().Exchange(std::move(sink));
-}
+DebugOutputSink SetDebugOutputSink(DebugOutputSink sink) { return DebugSink().Exchange(std::move(sink)); }
 
-MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
-    return BoxSink().Exchange(std::move(sink));
-}
+MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) { return BoxSink().Exchange(std::move(sink)); }
 
-}  // namespace platform
+}  // namespace quenzil::platform

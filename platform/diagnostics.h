@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace quenzil::platform {
 
 using DebugOutputSink = std::function<void(std::u16string_view text)>;
 using MessageBoxSink = std::function<void(std::string_view caption, std::string_view text)>;
@@ -25,4 +25,4 @@ void ShowMessageBox(std::string_view caption, std::string_view text);
 DebugOutputSink SetDebugOutputSink(DebugOutputSink sink);
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 
-}  // namespace platform
+}  // namespace quenzil::platform

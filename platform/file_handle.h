@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace quenzil::platform {
 
 using FileHandle = intptr_t;
 constexpr FileHandle kInvalidFileHandle = -1;
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace platform {
+namespace quenzil::platform {
 
 // Opens an existing file for reading; others may read it meanwhile.
 // Returns kInvalidFileHandle when it does not exist or cannot be read.
@@ -28,4 +28,4 @@ bool DeleteFileAt(const std::u16string& path);
 // or for an empty path.
 std::FILE* OpenStream(const std::u16string& path, const char* mode);
 
-}  // namespace platform
+}  // namespace quenzil::platform

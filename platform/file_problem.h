@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace quenzil::platform {
 
 // The system's text (UTF-8) for why path cannot be opened for reading, e.g.
 // "No such file or directory", "Is a directory" or "Permission denied";
@@ -15,4 +15,4 @@ std::string ReadProblem(const std::u16string& path);
 // created. Nothing is changed: a file created for the test is removed again.
 std::string WriteProblem(const std::u16string& path);
 
-}  // namespace platform
+}  // namespace quenzil::platform

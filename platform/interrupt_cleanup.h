@@ -5,7 +5,7 @@
 // The library itself installs nothing: signal dispositions belong to the
 // program that hosts it.
 
-namespace platform {
+namespace quenzil::platform {
 
 // Installs handlers for SIGINT, SIGTERM and SIGHUP (console control events on
 // Windows) that remove every registered temporary file and then end the
@@ -14,4 +14,4 @@ namespace platform {
 // Interrupts the process ignored when it started stay ignored.
 void InstallInterruptCleanup();
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -2,7 +2,7 @@
 
 #include "quenzil/platform/code_page.h"
 
-namespace platform {
+namespace quenzil::platform {
 
 // POSIX file systems take these bytes as the name; on Windows the backend
 // passes wide paths straight to the system and this spelling serves messages.
@@ -12,4 +12,4 @@ std::string NativePath(std::u16string_view path) {
     return WideToMultiByte(kCodePageUtf8, path);
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace quenzil::platform {
 
 // Converts a UTF-16 path; unpaired surrogates become U+FFFD. An embedded NUL
 // ends the path, as it would for the system call.
 std::string NativePath(std::u16string_view path);
 
-}  // namespace platform
+}  // namespace quenzil::platform

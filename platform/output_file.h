@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+namespace quenzil::platform {
 
 // Why an output could not be opened or written: the system's error number
 // (errno values on POSIX, GetLastError values on Windows), 0 when none applies.
@@ -84,7 +84,7 @@ public:
 
 private:
     explicit OutputFile(std::unique_ptr<State> state);
-    std::unique_ptr<State> state_;
+    std::unique_ptr<State> _state;
 };
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace quenzil::platform {
 
 // Current counter value in ticks.
 int64_t PerformanceCounter();
@@ -11,4 +11,4 @@ int64_t PerformanceCounter();
 // Ticks per second; never 0.
 int64_t PerformanceFrequency();
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace quenzil::platform {
 
 using RawFile = intptr_t;
 constexpr RawFile kInvalidRawFile = -1;
@@ -40,4 +40,4 @@ bool IsSameRawFile(RawFile a, RawFile b);
 // data may not have reached it). kInvalidRawFile is ignored (true).
 bool CloseRaw(RawFile file);
 
-}  // namespace platform
+}  // namespace quenzil::platform

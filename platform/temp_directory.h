@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace quenzil::platform {
 
 // Two-call protocol: with a buffer too small (or none), returns the length the
 // buffer needs including the terminator and copies nothing; otherwise copies
@@ -11,4 +11,4 @@ namespace platform {
 // the system has no temporary directory.
 uint32_t GetTempDirectory(uint32_t bufferLength, char16_t* buffer);
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 using Unit = NativeString::value_type;
@@ -50,4 +50,4 @@ void RemoveRegisteredTempFiles() {
         if (const Unit* path = slot.load()) RemoveFile(path);
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

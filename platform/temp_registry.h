@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform {
+namespace quenzil::platform {
 
 #if defined(_WIN32)
 using NativeString = std::wstring;
@@ -24,4 +24,4 @@ void UnregisterTempFile(int slot);
 // console control handler.
 void RemoveRegisteredTempFiles();
 
-}  // namespace platform
+}  // namespace quenzil::platform

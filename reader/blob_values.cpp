@@ -20,7 +20,8 @@ bool MSAXReader::ReadValue(ISAXBlobRead*& blob) {
         blob = nullptr;  // no parse is running: there is no container to read
         return false;
     }
-    const std::string entryName = platform::WideToMultiByte(platform::kCodePageAnsi, value.entryName);
+    const std::string entryName =
+        quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageAnsi, value.entryName);
     MSAXBlobFileInfo* info = _blobStore->GetBlobFileInfo(entryName, value.offset, value.size);
     if (info == nullptr) {
         blob = nullptr;

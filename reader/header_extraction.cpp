@@ -13,8 +13,8 @@
 namespace quenzil {
 
 void ExtractHeaderInto(const std::u16string& projectPath, const std::u16string& outputName,
-                       const std::function<platform::OutputFile()>& openOutput,
-                       platform::OutputFailure* writeFailure) {
+                       const std::function<quenzil::platform::OutputFile()>& openOutput,
+                       quenzil::platform::OutputFailure* writeFailure) {
     // The archive and the decryptor are released on every way out.
     MZipArchive archive(false);
     if (!archive.Open(projectPath)) {
@@ -26,7 +26,7 @@ void ExtractHeaderInto(const std::u16string& projectPath, const std::u16string& 
 
     // Writing into the project file itself would destroy the document while
     // it is read (also through a hard or symbolic link).
-    platform::OutputFile output = openOutput();
+    quenzil::platform::OutputFile output = openOutput();
     if (!output.IsOpen() || output.IsSameFileAs(projectPath)) {
         throw MSAXError::MFileOpenWrite(outputName);
     }
@@ -57,6 +57,6 @@ bool MSAXReader::ExtractXMLHeader(const char16_t* projectFile, const char16_t* o
     const std::u16string projectPath(projectFile != nullptr ? projectFile : u"");
     const std::u16string outputPath(outputFile != nullptr ? outputFile : u"");
     quenzil::ExtractHeaderInto(projectPath, outputPath,
-                               [&] { return platform::OutputFile::Open(outputPath); });
+                               [&] { return quenzil::platform::OutputFile::Open(outputPath); });
     return true;
 }

@@ -16,7 +16,7 @@ namespace quenzil {
 // MSAXReader::ExtractXMLHeader does; MSAXError::MFileOpenWrite carries
 // outputName, and the system's reason goes to *writeFailure when given.
 void ExtractHeaderInto(const std::u16string& projectPath, const std::u16string& outputName,
-                       const std::function<platform::OutputFile()>& openOutput,
-                       platform::OutputFailure* writeFailure = nullptr);
+                       const std::function<quenzil::platform::OutputFile()>& openOutput,
+                       quenzil::platform::OutputFailure* writeFailure = nullptr);
 
 }  // namespace quenzil

@@ -26,7 +26,7 @@ void MHeaderStream::Open(MZipArchive& archive, const ISAXDecryptor& decryptor) {
     _decryptor = &decryptor;
 }
 
-uint32_t MHeaderStream::ReadChunk(char* buffer, qreader::MParseTiming* timing) {
+uint32_t MHeaderStream::ReadChunk(char* buffer, quenzil::reader::MParseTiming* timing) {
     const int got = _archive->ReadFile(_entry, buffer, kHeaderChunkSize);
     const uint32_t count = got > 0 ? std::min(static_cast<uint32_t>(got), kHeaderChunkSize) : 0;
     if (timing != nullptr) {

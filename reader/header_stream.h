@@ -10,9 +10,9 @@
 
 class ISAXDecryptor;
 
-namespace qreader {
+namespace quenzil::reader {
 class MParseTiming;
-}  // namespace qreader
+}  // namespace quenzil::reader
 
 namespace quenzil {
 
@@ -45,7 +45,7 @@ public:
     // ends with a chunk of 0 bytes. Throws MZipArchiveError::MDeflate when the
     // entry's data are damaged. With timing, takes the decompressing time
     // after the read and the deciphering time after the decipher.
-    uint32_t ReadChunk(char* buffer, qreader::MParseTiming* timing = nullptr);
+    uint32_t ReadChunk(char* buffer, quenzil::reader::MParseTiming* timing = nullptr);
 
     // The open entry (handle null when none is), for a caller that closes it
     // through the archive itself; the stream then leaves it alone.

@@ -5,11 +5,11 @@
 #include <charconv>
 #include <system_error>
 
-namespace qreader {
+namespace quenzil::reader {
 
-MParseTiming::MParseTiming() : _frequency(platform::PerformanceFrequency()) {}
+MParseTiming::MParseTiming() : _frequency(quenzil::platform::PerformanceFrequency()) {}
 
-void MParseTiming::Start() { _last = platform::PerformanceCounter(); }
+void MParseTiming::Start() { _last = quenzil::platform::PerformanceCounter(); }
 
 float AddFloats(float a, float b) {
     // A store to a volatile float forces the rounding.
@@ -18,7 +18,7 @@ float AddFloats(float a, float b) {
 }
 
 float MParseTiming::Interval() {
-    const int64_t now = platform::PerformanceCounter();
+    const int64_t now = quenzil::platform::PerformanceCounter();
     const int64_t interval = now - _last;
     _last = now;
     volatile float milliseconds =
@@ -40,8 +40,8 @@ void AppendField(std::u16string& out, const char* label, float value) {
     }
     // The largest float has 39 integer digits; 64 characters hold any value.
     char digits[64];
-    const std::to_chars_result result =
-        std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, 6);
+    const std::to_chars_result result = std::to_chars(
+        digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, 6);
     const char* end = result.ec == std::errc() ? result.ptr : digits;
     out.append(static_cast<const char*>(digits), end);
     out.push_back(u'\n');
@@ -60,4 +60,4 @@ std::u16string FormatTimingReport(float decompressing, float decrypting, float p
     return report;
 }
 
-}  // namespace qreader
+}  // namespace quenzil::reader

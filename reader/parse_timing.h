@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qreader {
+namespace quenzil::reader {
 
 // a + b rounded to a 32-bit float, also where the compiler would otherwise
 // keep the sum in a wider register (x87).
@@ -49,4 +49,4 @@ private:
 // The report text for the given accumulators (exposed for tests).
 std::u16string FormatTimingReport(float decompressing, float decrypting, float parsing);
 
-}  // namespace qreader
+}  // namespace quenzil::reader

@@ -36,7 +36,8 @@ public:
     template <class Visit>
     void ForEach(Visit visit) const {
         if (_hashed) {
-            for (std::size_t i = 0; i < _entryCount; ++i) visit(_entries.get()[i].id, _entries.get()[i].object);
+            for (std::size_t i = 0; i < _entryCount; ++i)
+                visit(_entries.get()[i].id, _entries.get()[i].object);
             return;
         }
         for (std::size_t id = 0; id < _denseLength; ++id) {

@@ -101,7 +101,7 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
     }
 
     try {
-        qreader::MParseTiming timing;
+        quenzil::reader::MParseTiming timing;
         timing.Start();
         // Each chunk is read straight into the parser's buffer, deciphered in
         // place there and parsed, so its bytes are never copied.
@@ -113,7 +113,7 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
             timing.TakeParsing();
             _OnReadBlock();
         } while (count == quenzil::kHeaderChunkSize);
-        platform::OutputDebugText(timing.Report());
+        quenzil::platform::OutputDebugText(timing.Report());
     } catch (const MZipArchiveError::MDeflate& error) {
         _StopParsing(headerArchive, headerEntry);
         throw MSAXError::MDeflate(error.message);
@@ -147,7 +147,7 @@ void MSAXReader::_StopParsing(MZipArchive& headerArchive, MZipFile& headerEntry)
     _descriptorArchive.Close();
     headerArchive.Close();
     for (const std::u16string& name : _tempFiles) {
-        platform::DeleteFileAt(_tempDirectory + name);
+        quenzil::platform::DeleteFileAt(_tempDirectory + name);
     }
     _tempFiles.clear();
 }
@@ -156,12 +156,12 @@ void MSAXReader::_InitTempDirectory() {
     if (!_tempDirectory.empty()) {
         return;
     }
-    const uint32_t needed = platform::GetTempDirectory(0, nullptr);
+    const uint32_t needed = quenzil::platform::GetTempDirectory(0, nullptr);
     if (needed == 0) {
         return;
     }
     std::vector<char16_t> buffer(needed);
-    const uint32_t length = platform::GetTempDirectory(needed, buffer.data());
+    const uint32_t length = quenzil::platform::GetTempDirectory(needed, buffer.data());
     // A path that grew between the two calls is not copied (the call then
     // reports the size it needs instead); the next Parse asks again.
     if (length == 0 || length >= needed) {

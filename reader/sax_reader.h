@@ -134,7 +134,8 @@ public:
     // The same with UTF-8 paths (a null one counts as empty), or filesystem paths.
     static bool ExtractXMLHeader(const char* utf8ProjectFile, const char* utf8OutputFile);
     static bool ExtractXMLHeader(const std::string& utf8ProjectFile, const std::string& utf8OutputFile);
-    static bool ExtractXMLHeader(const std::filesystem::path& projectFile, const std::filesystem::path& outputFile);
+    static bool ExtractXMLHeader(const std::filesystem::path& projectFile,
+                                 const std::filesystem::path& outputFile);
 
     // The project file path of the running parse; empty outside a parse.
     std::u16string GetArchiveFileName() const;

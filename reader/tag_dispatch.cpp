@@ -30,7 +30,7 @@ bool MSAXReader::_HandleTag(const std::u16string& name) {
         // Text that holds no number registers nothing: there is no id to
         // give, and a made-up one could hide another object's entry.
         uint32_t id = 0;
-        if (xml::ReadUInt32(_text, &id)) {
+        if (quenzil::xml::ReadUInt32(_text, &id)) {
             handler->SetId(id);
             ISAXReference* const reference = handler->GetReference();
             if (_keepIds) {

@@ -9,7 +9,8 @@
 namespace {
 
 std::u16string FromUtf8(const char* path) {
-    return path != nullptr ? platform::MultiByteToWide(platform::kCodePageUtf8, path) : std::u16string();
+    return path != nullptr ? quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageUtf8, path)
+                           : std::u16string();
 }
 
 }  // namespace
@@ -21,9 +22,13 @@ void MSAXReader::Parse(const char* utf8File, ISAXPersist* root) {
     Parse(FromUtf8(utf8File), root);
 }
 
-void MSAXReader::Parse(const std::string& utf8File, ISAXPersist* root) { Parse(FromUtf8(utf8File.c_str()), root); }
+void MSAXReader::Parse(const std::string& utf8File, ISAXPersist* root) {
+    Parse(FromUtf8(utf8File.c_str()), root);
+}
 
-void MSAXReader::Parse(const std::filesystem::path& file, ISAXPersist* root) { Parse(file.u16string(), root); }
+void MSAXReader::Parse(const std::filesystem::path& file, ISAXPersist* root) {
+    Parse(file.u16string(), root);
+}
 
 bool MSAXReader::ExtractXMLHeader(const char* utf8ProjectFile, const char* utf8OutputFile) {
     return ExtractXMLHeader(FromUtf8(utf8ProjectFile).c_str(), FromUtf8(utf8OutputFile).c_str());
@@ -33,6 +38,7 @@ bool MSAXReader::ExtractXMLHeader(const std::string& utf8ProjectFile, const std:
     return ExtractXMLHeader(utf8ProjectFile.c_str(), utf8OutputFile.c_str());
 }
 
-bool MSAXReader::ExtractXMLHeader(const std::filesystem::path& projectFile, const std::filesystem::path& outputFile) {
+bool MSAXReader::ExtractXMLHeader(const std::filesystem::path& projectFile,
+                                  const std::filesystem::path& outputFile) {
     return ExtractXMLHeader(projectFile.u16string().c_str(), outputFile.u16string().c_str());
 }

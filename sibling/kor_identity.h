@@ -53,9 +53,9 @@ constexpr IdentityText Timestamp(const char* date, const char* time) {
 
 // The whole identity string of a library with the given short name and four
 // two-digit version parts, built at the given __DATE__ and __TIME__.
-constexpr IdentityText IdentityString(const char16_t* name, const char16_t* part1,
-                                      const char16_t* part2, const char16_t* part3,
-                                      const char16_t* part4, const char* date, const char* time) {
+constexpr IdentityText IdentityString(const char16_t* name, const char16_t* part1, const char16_t* part2,
+                                      const char16_t* part3, const char16_t* part4, const char* date,
+                                      const char* time) {
     IdentityText text;
     text.Append(u"<KorLibrary::");
     text.Append(name);

@@ -2,13 +2,13 @@
 // The identity string exported by the sibling reader module.
 
 #if defined(_WIN32)
-#  if defined(KORSAX_BUILDING)
-#    define KORSAX_API __declspec(dllexport)
-#  else
-#    define KORSAX_API __declspec(dllimport)
-#  endif
+#if defined(KORSAX_BUILDING)
+#define KORSAX_API __declspec(dllexport)
 #else
-#  define KORSAX_API __attribute__((visibility("default")))
+#define KORSAX_API __declspec(dllimport)
+#endif
+#else
+#define KORSAX_API __attribute__((visibility("default")))
 #endif
 
 namespace KorSax_08_00_00_00 {

@@ -1,11 +1,9 @@
 #include "quenzil/xml/number_text.h"
 
-namespace xml {
+namespace quenzil::xml {
 namespace {
 
-bool IsStreamSpace(char16_t c) {
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
+bool IsStreamSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 // Reads sign and digits; *magnitude saturates just above limit so that any
 // run of digits (also a very long one) ends in bounded arithmetic.
@@ -65,4 +63,4 @@ bool ReadUInt32(std::u16string_view text, uint32_t* out) {
     return true;
 }
 
-}  // namespace xml
+}  // namespace quenzil::xml

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace xml {
+namespace quenzil::xml {
 
 // True and *out set when a number in the int32 range was read; false (and
 // *out untouched) when there is no digit or the value is out of range.
@@ -17,4 +17,4 @@ bool ReadInt32(std::u16string_view text, int32_t* out);
 // as stream extraction does; the magnitude must fit in 32 bits.
 bool ReadUInt32(std::u16string_view text, uint32_t* out);
 
-}  // namespace xml
+}  // namespace quenzil::xml

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace xml {
+namespace quenzil::xml {
 namespace {
 
 thread_local std::size_t* t_budget = nullptr;
@@ -15,9 +15,7 @@ struct alignas(alignof(std::max_align_t)) BlockHeader {
     std::size_t size;
 };
 
-BlockHeader* HeaderOf(void* block) {
-    return static_cast<BlockHeader*>(block) - 1;
-}
+BlockHeader* HeaderOf(void* block) { return static_cast<BlockHeader*>(block) - 1; }
 
 bool Affordable(const std::size_t* budget, std::size_t held, std::size_t wanted) {
     if (wanted > SIZE_MAX - sizeof(BlockHeader)) return false;
@@ -59,16 +57,10 @@ const XML_Memory_Handling_Suite kSuite = {BoundedMalloc, BoundedRealloc, Bounded
 
 }  // namespace
 
-ParserMemoryScope::ParserMemoryScope(std::size_t* budget) : previous_(t_budget) {
-    t_budget = budget;
-}
+ParserMemoryScope::ParserMemoryScope(std::size_t* budget) : _previous(t_budget) { t_budget = budget; }
 
-ParserMemoryScope::~ParserMemoryScope() {
-    t_budget = previous_;
-}
+ParserMemoryScope::~ParserMemoryScope() { t_budget = _previous; }
 
-const XML_Memory_Handling_Suite* BoundedMemorySuite() {
-    return &kSuite;
-}
+const XML_Memory_Handling_Suite* BoundedMemorySuite() { return &kSuite; }
 
-}  // namespace xml
+}  // namespace quenzil::xml

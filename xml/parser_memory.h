@@ -13,7 +13,7 @@
 #include <climits>
 #include <cstddef>
 
-namespace xml {
+namespace quenzil::xml {
 
 // What one parser may hold at a time: far beyond any real document's needs.
 constexpr std::size_t kMaxParserMemory = std::size_t{128} << 20;
@@ -41,10 +41,10 @@ public:
     ParserMemoryScope& operator=(const ParserMemoryScope&) = delete;
 
 private:
-    std::size_t* previous_;
+    std::size_t* _previous;
 };
 
 // The allocation functions to give XML_ParserCreate_MM.
 const XML_Memory_Handling_Suite* BoundedMemorySuite();
 
-}  // namespace xml
+}  // namespace quenzil::xml

@@ -19,9 +19,7 @@ constexpr uint32_t kReadBlockSize = 4096;
 // fail however well-formed it is.
 constexpr std::size_t kMaxStringBlock = std::size_t{64} << 10;
 
-const char16_t* AsUtf16(const XML_Char* s) {
-    return reinterpret_cast<const char16_t*>(s);
-}
+const char16_t* AsUtf16(const XML_Char* s) { return reinterpret_cast<const char16_t*>(s); }
 
 // The answer for a position outside the open elements. A function-local
 // static, so the library runs no initialiser of its own for it at load time.
@@ -43,30 +41,26 @@ std::string AsciiText(const Char* text) {
 
 MXMLExpat::MXMLExpat() = default;
 
-MXMLExpat::~MXMLExpat() {
-    _Close();
-}
+MXMLExpat::~MXMLExpat() { _Close(); }
 
 bool MXMLExpat::_HandleTag(const std::u16string& name) {
     (void)name;
     return false;
 }
 
-void MXMLExpat::_HandleEndTag(const std::u16string& name) {
-    (void)name;
-}
+void MXMLExpat::_HandleEndTag(const std::u16string& name) { (void)name; }
 
 void MXMLExpat::_Close() {
-    if (_file != platform::kInvalidFileHandle) {
-        platform::CloseFile(_file);
-        _file = platform::kInvalidFileHandle;
+    if (_file != quenzil::platform::kInvalidFileHandle) {
+        quenzil::platform::CloseFile(_file);
+        _file = quenzil::platform::kInvalidFileHandle;
     }
     _FreeParser();
 }
 
 void MXMLExpat::_FreeParser() {
     if (_parser != nullptr) {
-        xml::ParserMemoryScope memory(&_parserMemory);
+        quenzil::xml::ParserMemoryScope memory(&_parserMemory);
         XML_ParserFree(_parser);
         _parser = nullptr;
     }
@@ -83,8 +77,8 @@ void MXMLExpat::_CreateParser() {
 
     // The parser's allocations are bounded (xml/parser_memory.h): a document
     // whose token outgrows the budget fails like a malformed one.
-    xml::ParserMemoryScope memory(&_parserMemory);
-    _parser = XML_ParserCreate_MM(nullptr, xml::BoundedMemorySuite(), nullptr);
+    quenzil::xml::ParserMemoryScope memory(&_parserMemory);
+    _parser = XML_ParserCreate_MM(nullptr, quenzil::xml::BoundedMemorySuite(), nullptr);
     if (_parser == nullptr) {
         throw std::bad_alloc();
     }
@@ -96,7 +90,7 @@ void MXMLExpat::_CreateParser() {
 void MXMLExpat::_ParseBuffer(const void* data, int length, bool isFinal) {
     XML_Status status;
     {
-        xml::ParserMemoryScope memory(&_parserMemory);
+        quenzil::xml::ParserMemoryScope memory(&_parserMemory);
         status = XML_Parse(_parser, static_cast<const char*>(data), length, isFinal ? 1 : 0);
     }
     _FinishParseCall(status);
@@ -105,7 +99,7 @@ void MXMLExpat::_ParseBuffer(const void* data, int length, bool isFinal) {
 char* MXMLExpat::_GetParseBuffer(int length) {
     void* buffer;
     {
-        xml::ParserMemoryScope memory(&_parserMemory);
+        quenzil::xml::ParserMemoryScope memory(&_parserMemory);
         buffer = XML_GetBuffer(_parser, length);
     }
     if (buffer == nullptr) {
@@ -117,7 +111,7 @@ char* MXMLExpat::_GetParseBuffer(int length) {
 void MXMLExpat::_ParseInPlace(int count, bool isFinal) {
     XML_Status status;
     {
-        xml::ParserMemoryScope memory(&_parserMemory);
+        quenzil::xml::ParserMemoryScope memory(&_parserMemory);
         status = XML_ParseBuffer(_parser, count, isFinal ? 1 : 0);
     }
     _FinishParseCall(status);
@@ -153,8 +147,8 @@ bool MXMLExpat::GetParseFailure(MParseFailure& failure) const {
 bool MXMLExpat::Parse(const std::u16string& path) {
     bool opened = false;
     _RunParse([&] {
-        _file = platform::OpenExistingForRead(path);
-        if (_file == platform::kInvalidFileHandle) {
+        _file = quenzil::platform::OpenExistingForRead(path);
+        if (_file == quenzil::platform::kInvalidFileHandle) {
             return;
         }
         opened = true;
@@ -164,7 +158,7 @@ bool MXMLExpat::Parse(const std::u16string& path) {
             count = 0;
             // A failed read delivers 0 bytes: the document ends there, and Expat
             // reports it if it is incomplete.
-            platform::ReadFromFile(_file, buffer, kReadBlockSize, &count);
+            quenzil::platform::ReadFromFile(_file, buffer, kReadBlockSize, &count);
             count = std::min(count, kReadBlockSize);
             _ParseBuffer(buffer, static_cast<int>(count), count < kReadBlockSize);
         } while (count == kReadBlockSize);
@@ -224,7 +218,7 @@ bool MXMLExpat::ReadValue(int32_t& out) const {
     if (_text.empty()) {
         return false;
     }
-    xml::ReadInt32(_text, &out);
+    quenzil::xml::ReadInt32(_text, &out);
     return true;
 }
 
@@ -232,7 +226,7 @@ bool MXMLExpat::ReadValue(uint32_t& out) const {
     if (_text.empty()) {
         return false;
     }
-    xml::ReadUInt32(_text, &out);
+    quenzil::xml::ReadUInt32(_text, &out);
     return true;
 }
 
@@ -272,9 +266,7 @@ void MXMLExpat::_HandleTagEnd(const char16_t* name) {
     _tagStack.pop();
 }
 
-void MXMLExpat::_HandleCharData(const std::u16string& text) {
-    _HandleCharData(text.data(), text.size());
-}
+void MXMLExpat::_HandleCharData(const std::u16string& text) { _HandleCharData(text.data(), text.size()); }
 
 void MXMLExpat::_HandleCharData(const char16_t* text, std::size_t length) {
     // Only an element without a child yet, whose descendants are not skipped,
@@ -317,7 +309,6 @@ void XMLCALL MXMLExpat::_CharHandler(void* userData, const XML_Char* s, int len)
     if (len <= 0) {
         return;
     }
-    _Dispatch(userData, [s, len](MXMLExpat& self) {
-        self._HandleCharData(AsUtf16(s), static_cast<std::size_t>(len));
-    });
+    _Dispatch(userData,
+              [s, len](MXMLExpat& self) { self._HandleCharData(AsUtf16(s), static_cast<std::size_t>(len)); });
 }

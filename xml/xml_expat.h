@@ -23,8 +23,7 @@
 #include <string>
 
 // The library's names and texts are UTF-16; the Expat build must match.
-static_assert(sizeof(XML_Char) == sizeof(char16_t),
-              "Expat must be the UTF-16 build (XML_UNICODE)");
+static_assert(sizeof(XML_Char) == sizeof(char16_t), "Expat must be the UTF-16 build (XML_UNICODE)");
 
 class QZ_API MXMLExpat {
 public:
@@ -139,8 +138,8 @@ protected:
 
     // Names of the open elements, outermost first.
     MTagStack _tagStack;
-    // The file being read by Parse; platform::kInvalidFileHandle otherwise.
-    platform::FileHandle _file = platform::kInvalidFileHandle;
+    // The file being read by Parse; quenzil::platform::kInvalidFileHandle otherwise.
+    quenzil::platform::FileHandle _file = quenzil::platform::kInvalidFileHandle;
     // The parser of the current parse; null when idle.
     XML_Parser _parser = nullptr;
     // True while the innermost open element has not had its _HandleTag yet
@@ -178,6 +177,6 @@ private:
 
     // What a handler threw inside a callback, until _ParseBuffer rethrows it.
     std::exception_ptr _callbackError;
-    // Bytes the parser holds, kept within xml::kMaxParserMemory.
+    // Bytes the parser holds, kept within quenzil::xml::kMaxParserMemory.
     std::size_t _parserMemory = 0;
 };

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 // Atomic: it may be changed while other threads convert.
@@ -20,10 +20,9 @@ constexpr char16_t kReplacement = 0xFFFD;
 // Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves undefined
 // map to the C1 control of the same value, as the system maps them.
 constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // All 256 bytes, so decoding is one load per byte with no branch.
 constexpr std::array<char16_t, 256> MakeWindows1252Table() {
@@ -160,17 +159,17 @@ void AppendBuiltIn(uint32_t codePage, std::string_view bytes, std::u16string* ou
 class IconvConverter {
 public:
     IconvConverter(const std::string& to, const std::string& from)
-        : cd_(iconv_open(to.c_str(), from.c_str())) {}
+        : _cd(iconv_open(to.c_str(), from.c_str())) {}
     ~IconvConverter() {
-        if (ok()) iconv_close(cd_);
+        if (ok()) iconv_close(_cd);
     }
     IconvConverter(const IconvConverter&) = delete;
     IconvConverter& operator=(const IconvConverter&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
+    bool ok() const { return _cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return _cd; }
 
 private:
-    iconv_t cd_;
+    iconv_t _cd;
 };
 
 // iconv's name of a code page. Most are "CP<number>"; the ISO, ASCII and
@@ -180,11 +179,11 @@ std::string IconvName(uint32_t codePage) {
         uint32_t codePage;
         const char* name;
     } kNamed[] = {
-        {20127, "ASCII"},       {20866, "KOI8-R"},      {21866, "KOI8-U"},      {20932, "EUC-JP"},
-        {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},
-        {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},
-        {28599, "ISO-8859-9"},  {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {38598, "ISO-8859-8"},
-        {51932, "EUC-JP"},      {51936, "EUC-CN"},      {51949, "EUC-KR"},      {54936, "GB18030"},
+        {20127, "ASCII"},      {20866, "KOI8-R"},      {21866, "KOI8-U"},      {20932, "EUC-JP"},
+        {28591, "ISO-8859-1"}, {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},
+        {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},
+        {28599, "ISO-8859-9"}, {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {38598, "ISO-8859-8"},
+        {51932, "EUC-JP"},     {51936, "EUC-CN"},      {51949, "EUC-KR"},      {54936, "GB18030"},
         {10000, "MACINTOSH"},
     };
     for (const auto& named : kNamed)
@@ -197,8 +196,8 @@ std::string IconvName(uint32_t codePage) {
 // stopAtIncomplete, else it is replaced byte by byte. With flush, the
 // converter then gives out what it holds back and is reset. Returns the bytes
 // consumed.
-size_t IconvToWide(iconv_t cd, std::string_view bytes, std::u16string* out,
-                   bool stopAtIncomplete, bool flush) {
+size_t IconvToWide(iconv_t cd, std::string_view bytes, std::u16string* out, bool stopAtIncomplete,
+                   bool flush) {
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
     char16_t chunk[1024];
@@ -227,8 +226,7 @@ size_t IconvToWide(iconv_t cd, std::string_view bytes, std::u16string* out,
 
 // One-shot conversion through a fresh converter; 0 consumed when the code
 // page is unknown.
-size_t IconvToWide(uint32_t codePage, std::string_view bytes, std::u16string* out,
-                   bool stopAtIncomplete) {
+size_t IconvToWide(uint32_t codePage, std::string_view bytes, std::u16string* out, bool stopAtIncomplete) {
     IconvConverter conv("UTF-16LE", IconvName(codePage));
     if (!conv.ok()) return 0;
     return IconvToWide(conv.get(), bytes, out, stopAtIncomplete, !stopAtIncomplete);
@@ -236,9 +234,7 @@ size_t IconvToWide(uint32_t codePage, std::string_view bytes, std::u16string* ou
 
 }  // namespace
 
-uint32_t SetAnsiCodePage(uint32_t codePage) {
-    return g_ansiCodePage.exchange(codePage);
-}
+uint32_t SetAnsiCodePage(uint32_t codePage) { return g_ansiCodePage.exchange(codePage); }
 
 uint32_t GetAnsiCodePage() { return g_ansiCodePage; }
 
@@ -330,13 +326,13 @@ struct CodePageDecoder::State {
 };
 
 CodePageDecoder::CodePageDecoder(uint32_t codePage)
-    : state_(std::make_unique<State>(ResolveCodePage(codePage))) {}
+    : _state(std::make_unique<State>(ResolveCodePage(codePage))) {}
 
 CodePageDecoder::~CodePageDecoder() = default;
 
 void CodePageDecoder::Decode(std::string_view block, std::u16string* out) {
     if (block.empty()) return;
-    State& s = *state_;
+    State& s = *_state;
     // Bytes held over go first; without them the block is read where it lies.
     std::string_view input = block;
     if (!s.carry.empty()) {
@@ -357,7 +353,7 @@ void CodePageDecoder::Decode(std::string_view block, std::u16string* out) {
 }
 
 void CodePageDecoder::Finish(std::u16string* out) {
-    State& s = *state_;
+    State& s = *_state;
     if (!s.converter) {
         AppendBuiltIn(s.codePage, s.carry, out);
     } else if (s.converter->ok()) {
@@ -366,4 +362,4 @@ void CodePageDecoder::Finish(std::u16string* out) {
     s.carry.clear();
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

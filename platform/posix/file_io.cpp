@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 bool IsDirectory(int fd) {
@@ -65,4 +65,4 @@ std::FILE* OpenStream(const std::u16string& path, const char* mode) {
     return f;
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 std::string SystemText(int error) { return std::generic_category().message(error); }
@@ -54,4 +54,4 @@ std::string WriteProblem(const std::u16string& path) {
     return {};
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -4,7 +4,7 @@
 
 #include <signal.h>
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 extern "C" void OnInterrupt(int signalNumber) {
@@ -28,4 +28,4 @@ void InstallInterruptCleanup() {
     }
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

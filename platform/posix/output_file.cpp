@@ -16,22 +16,22 @@
 #include <random>
 #include <vector>
 
-namespace platform {
+namespace quenzil::platform {
 
 struct OutputFile::State {
     int fd = -1;
     bool replacing = false;
     bool standardOutput = false;
-    std::string target;      // the file a commit replaces (links resolved)
-    std::string temp;        // the temporary file, while it exists
+    std::string target;  // the file a commit replaces (links resolved)
+    std::string temp;    // the temporary file, while it exists
     int registrySlot = -1;
     bool targetExisted = false;
-    dev_t device = 0;        // identity of the target (when it existed) or of fd
+    dev_t device = 0;  // identity of the target (when it existed) or of fd
     ino_t inode = 0;
     std::vector<char> buffer;
     size_t used = 0;
     uint64_t position = 0;
-    int error = 0;           // first failure; every later operation fails with it
+    int error = 0;  // first failure; every later operation fails with it
 
     bool Fail(int systemError) {
         if (error == 0) error = systemError != 0 ? systemError : EIO;
@@ -106,19 +106,19 @@ public:
         sigaddset(&interrupts, SIGINT);
         sigaddset(&interrupts, SIGTERM);
         sigaddset(&interrupts, SIGHUP);
-        held_ = pthread_sigmask(SIG_BLOCK, &interrupts, &previous_) == 0;
+        _held = pthread_sigmask(SIG_BLOCK, &interrupts, &_previous) == 0;
     }
     ~InterruptsHeld() { Release(); }
     InterruptsHeld(const InterruptsHeld&) = delete;
     InterruptsHeld& operator=(const InterruptsHeld&) = delete;
     void Release() {
-        if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-        held_ = false;
+        if (_held) pthread_sigmask(SIG_SETMASK, &_previous, nullptr);
+        _held = false;
     }
 
 private:
-    sigset_t previous_;
-    bool held_ = false;
+    sigset_t _previous;
+    bool _held = false;
 };
 
 void SetFailure(OutputFailure* failure, int error) {
@@ -132,13 +132,13 @@ std::string OutputFailure::Reason() const {
 }
 
 OutputFile::OutputFile() = default;
-OutputFile::OutputFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+OutputFile::OutputFile(std::unique_ptr<State> state) : _state(std::move(state)) {}
 OutputFile::~OutputFile() { Abandon(); }
 OutputFile::OutputFile(OutputFile&& other) noexcept = default;
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         Abandon();
-        state_ = std::move(other.state_);
+        _state = std::move(other._state);
     }
     return *this;
 }
@@ -256,23 +256,23 @@ OutputFile OutputFile::StandardOutput() {
     return OutputFile(std::move(state));
 }
 
-bool OutputFile::IsOpen() const { return state_ != nullptr && state_->fd >= 0; }
+bool OutputFile::IsOpen() const { return _state != nullptr && _state->fd >= 0; }
 
-bool OutputFile::IsReplacing() const { return IsOpen() && state_->replacing; }
+bool OutputFile::IsReplacing() const { return IsOpen() && _state->replacing; }
 
 bool OutputFile::IsSameFileAs(const std::u16string& path) const {
-    if (!IsOpen() || (state_->replacing && !state_->targetExisted)) return false;
+    if (!IsOpen() || (_state->replacing && !_state->targetExisted)) return false;
     struct stat st;
     const std::string native = NativePath(path);
     if (native.empty() || stat(native.c_str(), &st) != 0) return false;
-    return st.st_dev == state_->device && st.st_ino == state_->inode;
+    return st.st_dev == _state->device && st.st_ino == _state->inode;
 }
 
-bool OutputFile::CanSeek() const { return IsOpen() && lseek(state_->fd, 0, SEEK_CUR) != off_t(-1); }
+bool OutputFile::CanSeek() const { return IsOpen() && lseek(_state->fd, 0, SEEK_CUR) != off_t(-1); }
 
 bool OutputFile::Write(const void* data, size_t size) {
     if (!IsOpen()) return false;
-    State& s = *state_;
+    State& s = *_state;
     if (s.error != 0) return false;
     const char* bytes = static_cast<const char*>(data);
     s.position += size;
@@ -292,7 +292,7 @@ bool OutputFile::Write(const void* data, size_t size) {
 
 bool OutputFile::SeekTo(uint64_t position) {
     if (!IsOpen()) return false;
-    State& s = *state_;
+    State& s = *_state;
     if (s.error != 0) return false;
     int error = 0;
     if (s.used > 0 && !WriteFully(s.fd, s.buffer.data(), s.used, &error)) return s.Fail(error);
@@ -303,11 +303,11 @@ bool OutputFile::SeekTo(uint64_t position) {
     return true;
 }
 
-uint64_t OutputFile::Position() const { return state_ != nullptr ? state_->position : 0; }
+uint64_t OutputFile::Position() const { return _state != nullptr ? _state->position : 0; }
 
 bool OutputFile::Commit() {
     if (!IsOpen()) return false;
-    State& s = *state_;
+    State& s = *_state;
     int error = 0;
     if (s.error == 0 && s.used > 0 && !WriteFully(s.fd, s.buffer.data(), s.used, &error)) s.Fail(error);
     s.used = 0;
@@ -339,7 +339,7 @@ bool OutputFile::Commit() {
 
 void OutputFile::Abandon() {
     if (!IsOpen()) return;
-    State& s = *state_;
+    State& s = *_state;
     if (!s.standardOutput) close(s.fd);
     s.fd = -1;
     s.used = 0;
@@ -353,8 +353,8 @@ void OutputFile::Abandon() {
 
 OutputFailure OutputFile::LastFailure() const {
     OutputFailure failure;
-    if (state_ != nullptr) failure.systemError = state_->error;
+    if (_state != nullptr) failure.systemError = _state->error;
     return failure;
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

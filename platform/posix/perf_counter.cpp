@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-namespace platform {
+namespace quenzil::platform {
 
 int64_t PerformanceCounter() {
     timespec ts;
@@ -12,4 +12,4 @@ int64_t PerformanceCounter() {
 
 int64_t PerformanceFrequency() { return 1000000000; }
 
-}  // namespace platform
+}  // namespace quenzil::platform

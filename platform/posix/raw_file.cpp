@@ -11,7 +11,7 @@
 #include <climits>
 #include <string>
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 std::string NativeFromAnsi(const char* ansiPath) {
@@ -39,9 +39,7 @@ RawFile OpenNotDirectory(const char* ansiPath, int flags, mode_t mode) {
 
 RawFile OpenRawForRead(const char* ansiPath) { return OpenNotDirectory(ansiPath, O_RDONLY, 0); }
 
-RawFile OpenRawForUpdate(const char* ansiPath) {
-    return OpenNotDirectory(ansiPath, O_RDWR | O_CREAT, 0666);
-}
+RawFile OpenRawForUpdate(const char* ansiPath) { return OpenNotDirectory(ansiPath, O_RDWR | O_CREAT, 0666); }
 
 int32_t ReadRaw(RawFile file, void* buffer, uint32_t size) {
     if (file == kInvalidRawFile) return -1;
@@ -91,4 +89,4 @@ bool CloseRaw(RawFile file) {
     return close(int(file)) == 0;
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace platform {
+namespace quenzil::platform {
 
 uint32_t GetTempDirectory(uint32_t bufferLength, char16_t* buffer) {
     // The system's choice: $TMPDIR when it names an absolute path, else /tmp.
@@ -20,4 +20,4 @@ uint32_t GetTempDirectory(uint32_t bufferLength, char16_t* buffer) {
     return length;
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -8,7 +8,7 @@
 #include <climits>
 #include <string>
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 // Overrides set through SetAnsiCodePage / SetThreadAnsiCodePage; 0 means none,
@@ -89,9 +89,7 @@ uint32_t ResolveCodePage(uint32_t codePage) {
     return codePage;
 }
 
-bool IsCodePageSupported(uint32_t codePage) {
-    return IsValidCodePage(ResolveCodePage(codePage)) != 0;
-}
+bool IsCodePageSupported(uint32_t codePage) { return IsValidCodePage(ResolveCodePage(codePage)) != 0; }
 
 std::u16string MultiByteToWide(uint32_t codePage, std::string_view bytes) {
     codePage = ResolveCodePage(codePage);
@@ -109,12 +107,11 @@ std::string WideToMultiByte(uint32_t codePage, std::u16string_view text) {
     codePage = ResolveCodePage(codePage);
     if (text.empty() || !FitsInt(text.size())) return {};
     std::wstring in(text.begin(), text.end());
-    int length = WideCharToMultiByte(codePage, 0, in.data(), int(in.size()), nullptr, 0,
-                                     nullptr, nullptr);
+    int length = WideCharToMultiByte(codePage, 0, in.data(), int(in.size()), nullptr, 0, nullptr, nullptr);
     if (length <= 0) return {};
     std::string out(size_t(length), '\0');
-    length = WideCharToMultiByte(codePage, 0, in.data(), int(in.size()), out.data(), length,
-                                 nullptr, nullptr);
+    length =
+        WideCharToMultiByte(codePage, 0, in.data(), int(in.size()), out.data(), length, nullptr, nullptr);
     if (length <= 0) return {};
     out.resize(size_t(length));
     return out;
@@ -160,13 +157,13 @@ struct CodePageDecoder::State {
 };
 
 CodePageDecoder::CodePageDecoder(uint32_t codePage)
-    : state_(std::make_unique<State>(State{ResolveCodePage(codePage), {}})) {}
+    : _state(std::make_unique<State>(State{ResolveCodePage(codePage), {}})) {}
 
 CodePageDecoder::~CodePageDecoder() = default;
 
 void CodePageDecoder::Decode(std::string_view block, std::u16string* out) {
     if (block.empty()) return;
-    State& s = *state_;
+    State& s = *_state;
     s.carry.append(block.data(), block.size());
     const size_t complete = CompleteCharacterPrefix(s.codePage, s.carry);
     out->append(MultiByteToWide(s.codePage, std::string_view(s.carry).substr(0, complete)));
@@ -174,9 +171,9 @@ void CodePageDecoder::Decode(std::string_view block, std::u16string* out) {
 }
 
 void CodePageDecoder::Finish(std::u16string* out) {
-    State& s = *state_;
+    State& s = *_state;
     out->append(MultiByteToWide(s.codePage, s.carry));
     s.carry.clear();
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace platform::win32 {
+namespace quenzil::platform::win32 {
 
 // OutputDebugStringW; silent when no debugger listens. Text stops at a NUL.
 void DefaultDebugOutput(std::u16string_view text);
@@ -12,4 +12,4 @@ void DefaultDebugOutput(std::u16string_view text);
 // MessageBoxA with no owner window and one OK button; returns once dismissed.
 void DefaultMessageBox(std::string_view caption, std::string_view text);
 
-}  // namespace platform::win32
+}  // namespace quenzil::platform::win32

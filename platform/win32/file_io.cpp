@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
@@ -18,8 +18,8 @@ FileHandle OpenExistingForRead(const std::u16string& path) {
     std::wstring native = win32::ToSystem(path);
     if (native.empty()) return kInvalidFileHandle;
     // Opening a directory fails here without FILE_FLAG_BACKUP_SEMANTICS.
-    HANDLE file = CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return kInvalidFileHandle;
     return reinterpret_cast<FileHandle>(file);
 }
@@ -55,4 +55,4 @@ std::FILE* OpenStream(const std::u16string& path, const char* mode) {
     return _wfopen(native.c_str(), wideMode.c_str());
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

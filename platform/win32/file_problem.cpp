@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 // The system's message for an error code, without its trailing line end.
@@ -52,10 +52,11 @@ std::string WriteProblem(const std::u16string& path) {
     }
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) return SystemText(error);
-    file = CreateFileW(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    file = CreateFileW(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE,
+                       nullptr);
     if (file == INVALID_HANDLE_VALUE) return SystemText(GetLastError());
     CloseHandle(file);
     return {};
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

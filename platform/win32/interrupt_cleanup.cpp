@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 // Runs on a thread of its own while the main thread may still be writing:
@@ -13,15 +13,15 @@ namespace {
 // default handler end the process as the interrupt would have.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        RemoveRegisteredTempFiles();
-        return FALSE;
-    default:
-        return FALSE;
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            RemoveRegisteredTempFiles();
+            return FALSE;
+        default:
+            return FALSE;
     }
 }
 
@@ -29,4 +29,4 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void InstallInterruptCleanup() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -9,23 +9,23 @@
 #include <random>
 #include <vector>
 
-namespace platform {
+namespace quenzil::platform {
 
 struct OutputFile::State {
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool replacing = false;
     bool standardOutput = false;
-    std::wstring target;     // the file a commit replaces (links resolved)
-    std::wstring temp;       // the temporary file, while it exists
+    std::wstring target;  // the file a commit replaces (links resolved)
+    std::wstring temp;    // the temporary file, while it exists
     int registrySlot = -1;
     bool targetExisted = false;
-    DWORD volume = 0;        // identity of the target (when it existed) or of the handle
+    DWORD volume = 0;  // identity of the target (when it existed) or of the handle
     DWORD indexHigh = 0;
     DWORD indexLow = 0;
     std::vector<char> buffer;
     size_t used = 0;
     uint64_t position = 0;
-    int error = 0;           // first failure; every later operation fails with it
+    int error = 0;  // first failure; every later operation fails with it
 
     bool Fail(DWORD systemError) {
         if (error == 0) error = systemError != 0 ? int(systemError) : int(ERROR_WRITE_FAULT);
@@ -132,7 +132,8 @@ std::string OutputFailure::Reason() const {
     if (length != 0 && text != nullptr) {
         const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
         utf8.resize(size_t(bytes > 0 ? bytes : 0));
-        if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text, int(length), utf8.data(), bytes, nullptr, nullptr);
+        if (bytes > 0)
+            WideCharToMultiByte(CP_UTF8, 0, text, int(length), utf8.data(), bytes, nullptr, nullptr);
         while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == '.'))
             utf8.pop_back();
     }
@@ -141,13 +142,13 @@ std::string OutputFailure::Reason() const {
 }
 
 OutputFile::OutputFile() = default;
-OutputFile::OutputFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+OutputFile::OutputFile(std::unique_ptr<State> state) : _state(std::move(state)) {}
 OutputFile::~OutputFile() { Abandon(); }
 OutputFile::OutputFile(OutputFile&& other) noexcept = default;
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         Abandon();
-        state_ = std::move(other.state_);
+        _state = std::move(other._state);
     }
     return *this;
 }
@@ -208,7 +209,8 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
         }
         // A link is resolved so the file it points to is the one replaced.
         const DWORD attributes = GetFileAttributesW(native.c_str());
-        const bool isLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        const bool isLink =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
         state->target = isLink ? FinalPath(probe) : native;
         state->targetExisted = true;
         state->volume = info.dwVolumeSerialNumber;
@@ -247,12 +249,12 @@ OutputFile OutputFile::StandardOutput() {
     return OutputFile(std::move(state));
 }
 
-bool OutputFile::IsOpen() const { return state_ != nullptr && state_->handle != INVALID_HANDLE_VALUE; }
+bool OutputFile::IsOpen() const { return _state != nullptr && _state->handle != INVALID_HANDLE_VALUE; }
 
-bool OutputFile::IsReplacing() const { return IsOpen() && state_->replacing; }
+bool OutputFile::IsReplacing() const { return IsOpen() && _state->replacing; }
 
 bool OutputFile::IsSameFileAs(const std::u16string& path) const {
-    if (!IsOpen() || (state_->replacing && !state_->targetExisted)) return false;
+    if (!IsOpen() || (_state->replacing && !_state->targetExisted)) return false;
     const std::wstring native = win32::ToSystem(path);
     if (native.empty()) return false;
     HANDLE other = CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
@@ -262,14 +264,14 @@ bool OutputFile::IsSameFileAs(const std::u16string& path) const {
     DWORD volume = 0, high = 0, low = 0;
     const bool known = Identity(other, &volume, &high, &low);
     CloseHandle(other);
-    return known && volume == state_->volume && high == state_->indexHigh && low == state_->indexLow;
+    return known && volume == _state->volume && high == _state->indexHigh && low == _state->indexLow;
 }
 
-bool OutputFile::CanSeek() const { return IsOpen() && GetFileType(state_->handle) == FILE_TYPE_DISK; }
+bool OutputFile::CanSeek() const { return IsOpen() && GetFileType(_state->handle) == FILE_TYPE_DISK; }
 
 bool OutputFile::Write(const void* data, size_t size) {
     if (!IsOpen()) return false;
-    State& s = *state_;
+    State& s = *_state;
     if (s.error != 0) return false;
     const char* bytes = static_cast<const char*>(data);
     s.position += size;
@@ -289,7 +291,7 @@ bool OutputFile::Write(const void* data, size_t size) {
 
 bool OutputFile::SeekTo(uint64_t position) {
     if (!IsOpen()) return false;
-    State& s = *state_;
+    State& s = *_state;
     if (s.error != 0) return false;
     DWORD error = 0;
     if (s.used > 0 && !WriteFully(s.handle, s.buffer.data(), s.used, &error)) return s.Fail(error);
@@ -302,11 +304,11 @@ bool OutputFile::SeekTo(uint64_t position) {
     return true;
 }
 
-uint64_t OutputFile::Position() const { return state_ != nullptr ? state_->position : 0; }
+uint64_t OutputFile::Position() const { return _state != nullptr ? _state->position : 0; }
 
 bool OutputFile::Commit() {
     if (!IsOpen()) return false;
-    State& s = *state_;
+    State& s = *_state;
     DWORD error = 0;
     if (s.error == 0 && s.used > 0 && !WriteFully(s.handle, s.buffer.data(), s.used, &error)) s.Fail(error);
     s.used = 0;
@@ -320,9 +322,8 @@ bool OutputFile::Commit() {
     if (s.replacing && s.error == 0) {
         // ReplaceFileW keeps the target's attributes and security; a new
         // target (or a file system without it) takes the plain rename.
-        bool moved = s.targetExisted &&
-                     ReplaceFileW(s.target.c_str(), s.temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                  nullptr, nullptr);
+        bool moved = s.targetExisted && ReplaceFileW(s.target.c_str(), s.temp.c_str(), nullptr,
+                                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
         if (!moved)
             moved = MoveFileExW(s.temp.c_str(), s.target.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -339,7 +340,7 @@ bool OutputFile::Commit() {
 
 void OutputFile::Abandon() {
     if (!IsOpen()) return;
-    State& s = *state_;
+    State& s = *_state;
     if (!s.standardOutput) CloseHandle(s.handle);
     s.handle = INVALID_HANDLE_VALUE;
     s.used = 0;
@@ -353,8 +354,8 @@ void OutputFile::Abandon() {
 
 OutputFailure OutputFile::LastFailure() const {
     OutputFailure failure;
-    if (state_ != nullptr) failure.systemError = state_->error;
+    if (_state != nullptr) failure.systemError = _state->error;
     return failure;
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

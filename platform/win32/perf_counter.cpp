@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace quenzil::platform {
 
 int64_t PerformanceCounter() {
     LARGE_INTEGER value;
@@ -17,4 +17,4 @@ int64_t PerformanceFrequency() {
     return value.QuadPart;
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -12,7 +12,7 @@
 
 #include <climits>
 
-namespace platform {
+namespace quenzil::platform {
 namespace {
 
 // Binary mode always: the callers emulate the text modes themselves, so the
@@ -80,11 +80,11 @@ bool IsSameRawFile(RawFile a, RawFile b) {
     auto ha = reinterpret_cast<HANDLE>(_get_osfhandle(int(a)));
     auto hb = reinterpret_cast<HANDLE>(_get_osfhandle(int(b)));
     BY_HANDLE_FILE_INFORMATION ia, ib;
-    if (ha == INVALID_HANDLE_VALUE || hb == INVALID_HANDLE_VALUE ||
-        !GetFileInformationByHandle(ha, &ia) || !GetFileInformationByHandle(hb, &ib))
+    if (ha == INVALID_HANDLE_VALUE || hb == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(ha, &ia) ||
+        !GetFileInformationByHandle(hb, &ib))
         return false;
-    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+           ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
 bool CloseRaw(RawFile file) {
@@ -92,4 +92,4 @@ bool CloseRaw(RawFile file) {
     return _close(int(file)) == 0;
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace platform {
+namespace quenzil::platform {
 
 uint32_t GetTempDirectory(uint32_t bufferLength, char16_t* buffer) {
     DWORD needed = GetTempPathW(0, nullptr);
@@ -23,4 +23,4 @@ uint32_t GetTempDirectory(uint32_t bufferLength, char16_t* buffer) {
     return length;
 }
 
-}  // namespace platform
+}  // namespace quenzil::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::win32 {
+namespace quenzil::platform::win32 {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wchar_t is a UTF-16 unit");
 
@@ -17,8 +17,6 @@ inline std::wstring ToSystem(std::u16string_view text) {
 }
 
 // The same units as char16_t.
-inline std::u16string FromSystem(std::wstring_view text) {
-    return std::u16string(text.begin(), text.end());
-}
+inline std::u16string FromSystem(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
 
-}  // namespace platform::win32
+}  // namespace quenzil::platform::win32

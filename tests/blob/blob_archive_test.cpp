@@ -21,8 +21,8 @@ using blobtest::Pattern;
 class BlobStoreTest : public ::testing::Test {
 protected:
     BlobStoreTest() : data(Pattern(40000)), small(Pattern(100, 3)) {
-        blobtest::WriteContainer(dir.WideFile("project.zip"),
-                                 {{"data_1", eSAXCompressionDefault, data}, {"small", eSAXCompressionNone, small}});
+        blobtest::WriteContainer(dir.WideFile("project.zip"), {{"data_1", eSAXCompressionDefault, data},
+                                                               {"small", eSAXCompressionNone, small}});
     }
 
     std::string Read(MSAXBlobFileInfo* blob, int32_t length) {
@@ -91,8 +91,10 @@ TEST_F(BlobStoreTest, ReadErrorWhilePositioningThrowsDeflate) {
     const std::string path = dir.File("broken.zip");
     blobtest::WriteContainer(dir.WideFile("broken.zip"), {{"data_1", eSAXCompressionDefault, data}});
     std::string file = qtest::ReadFileBytes(path);
-    const size_t nameLength = static_cast<unsigned char>(file[26]) | static_cast<unsigned char>(file[27]) << 8;
-    const size_t extraLength = static_cast<unsigned char>(file[28]) | static_cast<unsigned char>(file[29]) << 8;
+    const size_t nameLength = static_cast<unsigned char>(file[26]) | static_cast<unsigned char>(file[27])
+                                                                         << 8;
+    const size_t extraLength = static_cast<unsigned char>(file[28]) | static_cast<unsigned char>(file[29])
+                                                                          << 8;
     const size_t dataStart = 30 + nameLength + extraLength;
     for (size_t i = dataStart; i < dataStart + 16; ++i) file[i] = '\xFF';  // reserved block type
     qtest::WriteFileBytes(path, file);

@@ -23,9 +23,9 @@
 
 namespace {
 
-using zipformat::CheckpointCache;
-using zipformat::CheckpointIndex;
-using zipformat::InflateCheckpoint;
+using quenzil::zip::CheckpointCache;
+using quenzil::zip::CheckpointIndex;
+using quenzil::zip::InflateCheckpoint;
 
 constexpr uint32_t kSpacing = 16384;
 constexpr size_t kEntrySize = 3u << 20;
@@ -33,8 +33,8 @@ constexpr size_t kEntrySize = 3u << 20;
 // Sets the spacing of the checkpoints taken while it lives.
 class SpacingForTest {
 public:
-    explicit SpacingForTest(uint32_t bytes) { zipformat::SetInitialCheckpointSpacing(bytes); }
-    ~SpacingForTest() { zipformat::SetInitialCheckpointSpacing(0); }
+    explicit SpacingForTest(uint32_t bytes) { quenzil::zip::SetInitialCheckpointSpacing(bytes); }
+    ~SpacingForTest() { quenzil::zip::SetInitialCheckpointSpacing(0); }
 };
 
 struct Window {
@@ -48,33 +48,38 @@ enum class Order { kForward, kBackward, kAlternating, kRandom };
 std::vector<Window> Windows(Order order, int32_t size) {
     std::vector<Window> windows;
     switch (order) {
-    case Order::kForward:
-    case Order::kBackward:
-        for (int32_t k = 0; k < 40; ++k) windows.push_back({k * (size / 40) + k * 37, 5000 + k * 311});
-        if (order == Order::kBackward) std::reverse(windows.begin(), windows.end());
-        break;
-    case Order::kAlternating:
-        for (int32_t k = 0; k < 40; ++k)
-            windows.push_back(k % 2 == 0 ? Window{k * 997, 3000} : Window{size - 2000 - k * 5003, 4000 + k});
-        break;
-    case Order::kRandom: {
-        std::mt19937 random(20261212);
-        for (int k = 0; k < 60; ++k) {
-            const int32_t offset = int32_t(random() % uint32_t(size + 100));
-            windows.push_back({offset, 1 + int32_t(random() % 40000)});
+        case Order::kForward:
+        case Order::kBackward:
+            for (int32_t k = 0; k < 40; ++k) windows.push_back({k * (size / 40) + k * 37, 5000 + k * 311});
+            if (order == Order::kBackward) std::reverse(windows.begin(), windows.end());
+            break;
+        case Order::kAlternating:
+            for (int32_t k = 0; k < 40; ++k)
+                windows.push_back(k % 2 == 0 ? Window{k * 997, 3000}
+                                             : Window{size - 2000 - k * 5003, 4000 + k});
+            break;
+        case Order::kRandom: {
+            std::mt19937 random(20261212);
+            for (int k = 0; k < 60; ++k) {
+                const int32_t offset = int32_t(random() % uint32_t(size + 100));
+                windows.push_back({offset, 1 + int32_t(random() % 40000)});
+            }
+            break;
         }
-        break;
-    }
     }
     return windows;
 }
 
 const char* OrderName(Order order) {
     switch (order) {
-    case Order::kForward: return "forward";
-    case Order::kBackward: return "backward";
-    case Order::kAlternating: return "alternating";
-    case Order::kRandom: return "random";
+        case Order::kForward:
+            return "forward";
+        case Order::kBackward:
+            return "backward";
+        case Order::kAlternating:
+            return "alternating";
+        case Order::kRandom:
+            return "random";
     }
     return "?";
 }
@@ -91,7 +96,8 @@ std::string ReadBytes(MSAXBlobFileInfo& blob, int32_t size) {
     std::string out;
     char chunk[3001];
     while (int32_t(out.size()) < size) {
-        const int32_t got = blob.ReadBuffer(chunk, std::min<int32_t>(sizeof chunk, size - int32_t(out.size())));
+        const int32_t got =
+            blob.ReadBuffer(chunk, std::min<int32_t>(sizeof chunk, size - int32_t(out.size())));
         if (got == 0) break;
         out.append(chunk, size_t(got));
     }
@@ -138,8 +144,7 @@ TEST(BlobCheckpoints, WindowsInAnyOrderDeliverTheEntrysBytes) {
             for (const Window& w : windows) {
                 MSAXBlobFileInfo* info = store.GetBlobFileInfo("big", w.offset, w.size);
                 ASSERT_NE(info, nullptr);
-                ASSERT_EQ(ReadBytes(*info, w.size), Expected(bytes, w))
-                    << "window at " << w.offset;
+                ASSERT_EQ(ReadBytes(*info, w.size), Expected(bytes, w)) << "window at " << w.offset;
                 store.ReleaseFinishedBlob();
             }
         }
@@ -158,7 +163,8 @@ TEST(BlobCheckpoints, WindowsAlternatingStartAndEndInflateLittleMoreThanOnePass)
         MSAXBlobArchive store(fx.Path());
         const uint64_t before = ZipBytesProduced();
         for (int k = 0; k < 20; ++k) {
-            const Window w = k % 2 == 0 ? Window{100, 2000} : Window{int32_t(kEntrySize) - 3000 - k, 3000 + k};
+            const Window w =
+                k % 2 == 0 ? Window{100, 2000} : Window{int32_t(kEntrySize) - 3000 - k, 3000 + k};
             MSAXBlobFileInfo* info = store.GetBlobFileInfo("big", w.offset, w.size);
             ASSERT_EQ(ReadBytes(*info, w.size), Expected(bytes, w));
             store.ReleaseFinishedBlob();
@@ -182,7 +188,8 @@ std::string ReadAt(MZipArchive& archive, MZipFile& file, uint32_t offset, uint32
             at += uint32_t(got);
         }
         while (out.size() < length) {
-            const int got = archive.ReadFile(file, chunk.data(), std::min<uint32_t>(65536, length - uint32_t(out.size())));
+            const int got = archive.ReadFile(file, chunk.data(),
+                                             std::min<uint32_t>(65536, length - uint32_t(out.size())));
             if (got <= 0) return "short";
             out.append(chunk.data(), size_t(got));
         }
@@ -220,9 +227,9 @@ TEST(BlobCheckpoints, DamagedStreamFailsEveryReadThatReachesTheDamage) {
         struct Read {
             uint32_t offset, length;
         };
-        const Read reads[] = {{damage - 10, 10},   {damage - 10, 11}, {damage + 1000, 10}, {damage - 1, 1},
-                              {damage, 1},         {0, 100},          {damage - 5000, 5000}, {damage + 5, 1},
-                              {damage / 2, damage / 2}};
+        const Read reads[] = {{damage - 10, 10},     {damage - 10, 11}, {damage + 1000, 10},
+                              {damage - 1, 1},       {damage, 1},       {0, 100},
+                              {damage - 5000, 5000}, {damage + 5, 1},   {damage / 2, damage / 2}};
         for (const Read& r : reads) {
             SCOPED_TRACE(std::to_string(r.offset) + "+" + std::to_string(r.length));
             const std::string got = ReadAt(archive, file, r.offset, r.length);
@@ -246,7 +253,8 @@ TEST(BlobCheckpoints, DamagedStreamFailsEveryReadThatReachesTheDamage) {
                 MSAXBlobFileInfo* info = store.GetBlobFileInfo("big", w.offset, w.size);
                 got = ReadBytes(*info, w.size);
             } catch (const MZipArchiveError::MDeflate&) {
-                EXPECT_GT(end + 2 * MSAXBlobFileInfo::kBufferSize, damage) << "a window well before the damage failed";
+                EXPECT_GT(end + 2 * MSAXBlobFileInfo::kBufferSize, damage)
+                    << "a window well before the damage failed";
                 continue;
             }
             EXPECT_LE(end, damage) << "a window reaching the damage read as good";
@@ -275,8 +283,8 @@ TEST(BlobCheckpoints, WindowsEndingAtTheEndCheckTheCrcFromACheckpoint) {
             qtest::WriteFileBytes(dir.File("c.zip"), ziptest::BuildZip(ziptest::RawArchive({entry})));
 
             const int32_t size = int32_t(sound.size());
-            const Window windows[] = {{0, size}, {size - 50, 50}, {size / 2, 10}, {size - 5000, 5000},
-                                      {size / 3, size}, {7, 9}};
+            const Window windows[] = {{0, size},           {size - 50, 50},  {size / 2, 10},
+                                      {size - 5000, 5000}, {size / 3, size}, {7, 9}};
             MSAXBlobArchive store(dir.WideFile("c.zip"));
             for (const Window& w : windows) {
                 SCOPED_TRACE(w.offset);
@@ -306,11 +314,11 @@ TEST(CheckpointIndex, ThinsToABoundedNumberOfPoints) {
     CheckpointIndex index(1000);
     for (int k = 0; k < 500; ++k) {
         index.Add(PointAt(index.NextTarget() + uint32_t(k % 7)));
-        ASSERT_LT(index.Count(), zipformat::kMaxCheckpoints);
+        ASSERT_LT(index.Count(), quenzil::zip::kMaxCheckpoints);
     }
     const uint32_t reached = index.NextTarget() - index.Spacing();
     EXPECT_GT(index.Spacing(), 1000u);
-    EXPECT_GE(index.Count(), zipformat::kMaxCheckpoints / 2 - 1);
+    EXPECT_GE(index.Count(), quenzil::zip::kMaxCheckpoints / 2 - 1);
     EXPECT_EQ(index.AtOrBefore(999), nullptr);
     EXPECT_EQ(index.AtOrBefore(reached)->uncompressed, reached);
     const InflateCheckpoint* middle = index.AtOrBefore(reached / 2);
@@ -324,9 +332,9 @@ TEST(CheckpointIndex, CacheKeepsTheMostRecentEntries) {
     const SpacingForTest spacing(100);
     CheckpointCache cache;
     EXPECT_EQ(cache.IndexFor(1, 100), nullptr) << "no index for an entry within the spacing";
-    for (uint64_t key = 1; key <= zipformat::kMaxIndexedEntries + 1; ++key)
+    for (uint64_t key = 1; key <= quenzil::zip::kMaxIndexedEntries + 1; ++key)
         cache.IndexFor(key, 1000)->Add(PointAt(200));
-    EXPECT_EQ(cache.IndexFor(zipformat::kMaxIndexedEntries + 1, 1000)->Count(), 1u);
+    EXPECT_EQ(cache.IndexFor(quenzil::zip::kMaxIndexedEntries + 1, 1000)->Count(), 1u);
     EXPECT_EQ(cache.IndexFor(1, 1000)->Count(), 0u) << "the least recently opened went first";
 }
 

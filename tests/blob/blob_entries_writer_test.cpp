@@ -19,16 +19,16 @@ namespace {
 using blobtest::Pattern;
 
 TEST(BlobEntriesWriter, ValueTextIsOffsetSizeName) {
-    EXPECT_EQ(qwriter::BlobValueText({"data_1", 0, 16}), "0 16 data_1");
-    EXPECT_EQ(qwriter::BlobValueText({"b", 16384, 0}), "16384 0 b");
+    EXPECT_EQ(quenzil::writer::BlobValueText({"data_1", 0, 16}), "0 16 data_1");
+    EXPECT_EQ(quenzil::writer::BlobValueText({"b", 16384, 0}), "16384 0 b");
 }
 
 TEST(BlobEntriesWriter, PlacementsReadBackThroughTheStore) {
-    const std::vector<qwriter::BlobEntry> entries = {
+    const std::vector<quenzil::writer::BlobEntry> entries = {
         {"data_1", eSAXCompressionNone, {"hello", "", Pattern(20000, 1), "x"}},
         {"data_2", eSAXCompressionBest, {Pattern(40000, 2), Pattern(17, 3)}},
     };
-    const std::vector<qwriter::BlobPlacement> layout = qwriter::LayoutBlobEntries(entries);
+    const std::vector<quenzil::writer::BlobPlacement> layout = quenzil::writer::LayoutBlobEntries(entries);
     std::vector<std::string> values;
     for (const auto& entry : entries) values.insert(values.end(), entry.values.begin(), entry.values.end());
     ASSERT_EQ(layout.size(), values.size());
@@ -38,16 +38,17 @@ TEST(BlobEntriesWriter, PlacementsReadBackThroughTheStore) {
         qtest::TempDir dir;
         MZipArchive archive;
         ASSERT_TRUE(archive.Create(dir.WideFile("project.zip")));
-        const auto placements = qwriter::WriteBlobEntries(archive, entries, chunk);
+        const auto placements = quenzil::writer::WriteBlobEntries(archive, entries, chunk);
         ASSERT_TRUE(archive.Close());
         EXPECT_EQ(placements, layout);
 
         MSAXBlobArchive store(dir.WideFile("project.zip"));
         for (size_t i = 0; i < placements.size(); ++i) {
             MSAXBlobValue value;
-            ASSERT_EQ(ParseBlobValue(qtest::Widen(qwriter::BlobValueText(placements[i])), value),
+            ASSERT_EQ(ParseBlobValue(qtest::Widen(quenzil::writer::BlobValueText(placements[i])), value),
                       ESAXBlobValueParse::eValid);
-            MSAXBlobFileInfo* blob = store.GetBlobFileInfo(qtest::Narrow(value.entryName), value.offset, value.size);
+            MSAXBlobFileInfo* blob =
+                store.GetBlobFileInfo(qtest::Narrow(value.entryName), value.offset, value.size);
             ASSERT_NE(blob, nullptr);
             std::string got(values[i].size(), '\0');
             EXPECT_EQ(blob->ReadBuffer(got.data(), value.size), value.size);
@@ -60,17 +61,17 @@ TEST(BlobEntriesWriter, PlacementsReadBackThroughTheStore) {
 // enciphered header and "KR" records, and are read back as they were written.
 TEST(BlobEntriesWriter, HookWritesIntoAProjectFile) {
     qtest::TempDir dir;
-    std::vector<qwriter::BlobPlacement> placements;
-    qwriter::ProjectFileOptions options;
+    std::vector<quenzil::writer::BlobPlacement> placements;
+    quenzil::writer::ProjectFileOptions options;
     options.level = 1;
     options.key = 0x12345678;
     options.alternativeSignatures = true;
-    options.writeMore = qwriter::BlobEntriesWriter(
+    options.writeMore = quenzil::writer::BlobEntriesWriter(
         {{"data_1", eSAXCompressionDefault, {Pattern(100, 4), Pattern(30000, 5)}}}, &placements);
-    qwriter::WriteProjectFile(dir.WideFile("project.kor"), "<kor:ProjectFile/>", options);
+    quenzil::writer::WriteProjectFile(dir.WideFile("project.kor"), "<kor:ProjectFile/>", options);
 
     ASSERT_EQ(placements.size(), 2u);
-    EXPECT_EQ(qwriter::BlobValueText(placements[1]), "100 30000 data_1");
+    EXPECT_EQ(quenzil::writer::BlobValueText(placements[1]), "100 30000 data_1");
     MSAXBlobArchive store(dir.WideFile("project.kor"));
     MSAXBlobFileInfo* blob = store.GetBlobFileInfo("data_1", 100, 30000);
     std::string got(30000, '\0');

@@ -49,8 +49,7 @@ struct WindowCase {
 
 void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.label; }
 
-class BlobWindow
-    : public ::testing::TestWithParam<std::tuple<WindowCase, ESAXCompressionLevel>> {};
+class BlobWindow : public ::testing::TestWithParam<std::tuple<WindowCase, ESAXCompressionLevel>> {};
 
 // Reading size bytes of a window yields the entry's bytes offset .. offset+size-1,
 // cut short at the end of the entry.
@@ -74,17 +73,16 @@ TEST_P(BlobWindow, ReadsTheWindowsBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, BlobWindow,
-    ::testing::Combine(
-        ::testing::Values(WindowCase{"head", 0, 16, 16},
-                          WindowCase{"crosses_a_refill", 100, 20000, 20000},
-                          WindowCase{"crosses_in_small_reads", 100, 20000, 333},
-                          WindowCase{"exactly_the_second_buffer", 16384, 16384, 16384},
-                          WindowCase{"whole_entry_in_one_read", 0, 40000, 40000},
-                          WindowCase{"runs_past_the_end", 39990, 100, 100},
-                          WindowCase{"starts_at_the_end", 40000, 10, 10},
-                          WindowCase{"starts_beyond_the_end", 50000, 10, 10},
-                          WindowCase{"large_window_beyond_the_end", 60000, 30000, 4096}),
-        ::testing::Values(eSAXCompressionNone, eSAXCompressionDefault)),
+    ::testing::Combine(::testing::Values(WindowCase{"head", 0, 16, 16},
+                                         WindowCase{"crosses_a_refill", 100, 20000, 20000},
+                                         WindowCase{"crosses_in_small_reads", 100, 20000, 333},
+                                         WindowCase{"exactly_the_second_buffer", 16384, 16384, 16384},
+                                         WindowCase{"whole_entry_in_one_read", 0, 40000, 40000},
+                                         WindowCase{"runs_past_the_end", 39990, 100, 100},
+                                         WindowCase{"starts_at_the_end", 40000, 10, 10},
+                                         WindowCase{"starts_beyond_the_end", 50000, 10, 10},
+                                         WindowCase{"large_window_beyond_the_end", 60000, 30000, 4096}),
+                       ::testing::Values(eSAXCompressionNone, eSAXCompressionDefault)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).label) +
                (std::get<1>(info.param) == eSAXCompressionNone ? "_stored" : "_deflated");

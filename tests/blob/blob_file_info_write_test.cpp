@@ -49,8 +49,7 @@ TEST(BlobFileInfoWrite, OffsetAndSizeOfEachValue) {
     EXPECT_EQ(ReadEntry(dir.WideFile("out.zip"), "data_1"), Pattern(20000));
 }
 
-class BlobRoundTrip
-    : public ::testing::TestWithParam<std::tuple<size_t, int32_t, ESAXCompressionLevel>> {};
+class BlobRoundTrip : public ::testing::TestWithParam<std::tuple<size_t, int32_t, ESAXCompressionLevel>> {};
 
 // Whatever the sizes of the writes, the entry holds exactly the bytes written
 // once the object is destroyed.

@@ -96,7 +96,8 @@ TEST_F(CliTest, EveryCommandHasHelpAndTheToolHasAVersion) {
 
     const CliResult version = Run({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.out.rfind("<KorLibrary::Quenzil::02::00::00::00::Unicode-Intel-Release::Timestamp::", 0), 0u)
+    EXPECT_EQ(
+        version.out.rfind("<KorLibrary::Quenzil::02::00::00::00::Unicode-Intel-Release::Timestamp::", 0), 0u)
         << version.out;
     EXPECT_EQ(version.out.substr(version.out.size() - 2), ">\n");
 }
@@ -169,11 +170,12 @@ const BrokenFile kNoHeader{"no-header.kpf", WriteWithoutHeader};
 const BrokenFile kCut{"cut.kpf", WriteCutInHalf};
 const BrokenFile kZip64{"zip64.kpf", WriteZip64};
 const BrokenFile kForeignRoot{"foreign-root.kpf", [](const std::string& p) { WriteProject(p, "<other/>"); }};
-const BrokenFile kMalformed{"malformed.kpf", [](const std::string& p) {
-                                WriteProject(p, "<kor:ProjectFile>\n  <Title>x</Title>\n  <a></b>\n</kor:ProjectFile>");
-                            }};
+const BrokenFile kMalformed{
+    "malformed.kpf", [](const std::string& p) {
+        WriteProject(p, "<kor:ProjectFile>\n  <Title>x</Title>\n  <a></b>\n</kor:ProjectFile>");
+    }};
 const BrokenFile kUnknownLevel{"level5.kpf", [](const std::string& p) {
-                                   qwriter::ProjectFileOptions o;
+                                   quenzil::writer::ProjectFileOptions o;
                                    o.level = 5;
                                    WriteProject(p, "<kor:ProjectFile/>", o);
                                }};
@@ -191,14 +193,17 @@ TEST_F(CliTest, BrokenFilesAreReportedInOneLineThatSaysWhatIsWrong) {
     const std::string noEntry = "cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]";
     const std::string notZip = "not a project file: not a zip container [MSAXError::MFileOpenRead (525)]";
     const std::string noHeader =
-        "not a project file: the zip container holds no \"header.xml\" [MSAXError::MNotAKorProjectFile (527)]";
+        "not a project file: the zip container holds no \"header.xml\" [MSAXError::MNotAKorProjectFile "
+        "(527)]";
     const std::string malformed = "header.xml:3:8: mismatched tag [MSAXError::MParse (528)]";
     const FailureCase cases[] = {
         {&kMissing, "version", "quenzil: missing.kpf: " + noEntry},
         {&kMissing, "info", "quenzil: missing.kpf: " + noEntry},
         {&kMissing, "extract", "quenzil: missing.kpf: " + noEntry},
-        {&kDirectory, "version", "quenzil: folder.kpf: cannot open: Is a directory [MSAXError::MFileOpenRead (525)]"},
-        {&kEmpty, "info", "quenzil: empty.kpf: not a project file: the file is empty [MSAXError::MFileOpenRead (525)]"},
+        {&kDirectory, "version",
+         "quenzil: folder.kpf: cannot open: Is a directory [MSAXError::MFileOpenRead (525)]"},
+        {&kEmpty, "info",
+         "quenzil: empty.kpf: not a project file: the file is empty [MSAXError::MFileOpenRead (525)]"},
         {&kNotZip, "version", "quenzil: not-zip.kpf: " + notZip},
         {&kNotZip, "info", "quenzil: not-zip.kpf: " + notZip},
         {&kNotZip, "extract", "quenzil: not-zip.kpf: " + notZip},
@@ -208,16 +213,19 @@ TEST_F(CliTest, BrokenFilesAreReportedInOneLineThatSaysWhatIsWrong) {
         {&kCut, "version",
          "quenzil: cut.kpf: not a project file: the zip container is cut short (its end record is missing) "
          "[MSAXError::MFileOpenRead (525)]"},
-        {&kZip64, "info", "quenzil: zip64.kpf: ZIP64 archives are not supported [MSAXError::MFileOpenRead (525)]"},
+        {&kZip64, "info",
+         "quenzil: zip64.kpf: ZIP64 archives are not supported [MSAXError::MFileOpenRead (525)]"},
         {&kForeignRoot, "version",
          "quenzil: foreign-root.kpf: not a project file: the root element of \"header.xml\" is not "
          "<kor:ProjectFile> [MSAXError::MNotAKorProjectFile (527)]"},
         {&kMalformed, "version", "quenzil: malformed.kpf: " + malformed},
         {&kMalformed, "info", "quenzil: malformed.kpf: " + malformed},
         {&kUnknownLevel, "extract",
-         "quenzil: level5.kpf: unknown encryption level in \"blob_0000\" [MSAXError::MDecryptUnknownLevel (531)]"},
+         "quenzil: level5.kpf: unknown encryption level in \"blob_0000\" [MSAXError::MDecryptUnknownLevel "
+         "(531)]"},
         {&kDamaged, "version",
-         "quenzil: damaged.kpf: cannot read \"header.xml\" or a blob: its data is damaged [MSAXError::MDeflate (529)]"},
+         "quenzil: damaged.kpf: cannot read \"header.xml\" or a blob: its data is damaged "
+         "[MSAXError::MDeflate (529)]"},
         {&kDamaged, "extract",
          "quenzil: damaged.kpf: damaged data in entry \"header.xml\" [MZipArchiveError::MDeflate]"},
     };
@@ -235,7 +243,8 @@ TEST_F(CliTest, BrokenFilesAreReportedInOneLineThatSaysWhatIsWrong) {
 TEST_F(CliTest, UnwritableOutputsSayWhy) {
     std::filesystem::create_directory(File("outdir"));
     const FailureCase cases[] = {
-        {nullptr, "no/such/dir/out.xml", "quenzil: no/such/dir/out.xml: cannot write: No such file or directory"},
+        {nullptr, "no/such/dir/out.xml",
+         "quenzil: no/such/dir/out.xml: cannot write: No such file or directory"},
         {nullptr, "outdir", "quenzil: outdir: cannot write: Is a directory"},
     };
     for (const FailureCase& c : cases) {
@@ -255,8 +264,8 @@ TEST_F(CliTest, VersionPrintsTheFourNumbersOfEachSample) {
     }
     const CliResult several = Run({"version", SamplePath("version-only.kpf"), SamplePath("level2.kpf")});
     EXPECT_EQ(several.exitStatus, 0);
-    EXPECT_EQ(several.out, SamplePath("version-only.kpf") + ": 1.4.2.108\n" + SamplePath("level2.kpf") +
-                               ": 3.1.0.27\n");
+    EXPECT_EQ(several.out,
+              SamplePath("version-only.kpf") + ": 1.4.2.108\n" + SamplePath("level2.kpf") + ": 3.1.0.27\n");
 }
 
 TEST_F(CliTest, VersionAnswersTheReadableFilesWhenOneFails) {
@@ -264,7 +273,9 @@ TEST_F(CliTest, VersionAnswersTheReadableFilesWhenOneFails) {
     const CliResult r = Run({"version", "missing.kpf", "none.kpf", SamplePath("plain.kpf")});
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.out, "none.kpf: 0.0.0.0\n" + SamplePath("plain.kpf") + ": 3.1.0.27\n");
-    EXPECT_EQ(r.err, "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n");
+    EXPECT_EQ(
+        r.err,
+        "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n");
 }
 
 // ---- extract ----
@@ -279,7 +290,8 @@ TEST_F(CliTest, ExtractWritesTheDecipheredDocumentToAFileOrStdout) {
     EXPECT_EQ(document.find("{{blob:"), std::string::npos);
 
     for (const char* sample : kShedSamples) {
-        for (const std::vector<std::string>& tail : {std::vector<std::string>{"-"}, std::vector<std::string>{}}) {
+        for (const std::vector<std::string>& tail :
+             {std::vector<std::string>{"-"}, std::vector<std::string>{}}) {
             std::vector<std::string> args = {"extract", SamplePath(sample)};
             args.insert(args.end(), tail.begin(), tail.end());
             const CliResult r = Run(args);
@@ -362,10 +374,11 @@ TEST_F(CliTest, InfoShowsACentralAndLocalHeaderOfDifferentForms) {
 TEST_F(CliTest, InfoJsonCarriesTheSameFacts) {
     const CliResult r = Run({"info", SamplePath("alt-signatures.kpf"), "--json", "--timing"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    for (const char* fact : {"\"endRecordSignature\": \"KR\"", "\"name\": \"header.xml\"",
-                             "\"centralSignature\": \"KR\"", "\"localSignature\": \"KR\"", "\"method\": \"deflated\"",
-                             "\"level\": 0", "\"name\": \"No Encryption\"", "\"elements\": 37", "\"ids\": 6",
-                             "\"blobValues\": 2", "\"text\": \"3.1.0.27\"", "\"build\": 27", "\"total\": "})
+    for (const char* fact :
+         {"\"endRecordSignature\": \"KR\"", "\"name\": \"header.xml\"", "\"centralSignature\": \"KR\"",
+          "\"localSignature\": \"KR\"", "\"method\": \"deflated\"", "\"level\": 0",
+          "\"name\": \"No Encryption\"", "\"elements\": 37", "\"ids\": 6", "\"blobValues\": 2",
+          "\"text\": \"3.1.0.27\"", "\"build\": 27", "\"total\": "})
         EXPECT_THAT(r.out, HasSubstr(fact));
     EXPECT_EQ(r.out.front(), '{');
     EXPECT_EQ(r.out.substr(r.out.size() - 2), "}\n");
@@ -388,12 +401,15 @@ TEST_F(CliTest, ConvertWritesUtf16AndReportsFailuresOnStderr) {
     const CliResult r = Run({"convert", "in.txt", "out.txt", "--codepage", "1252"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out + r.err, "");
-    EXPECT_EQ(qtest::ReadFileBytes(File("out.txt")), std::string("\xff\xfe" "A\0\r\0\n\0B\0\xe9\0", 12));
+    EXPECT_EQ(qtest::ReadFileBytes(File("out.txt")), std::string("\xff\xfe"
+                                                                 "A\0\r\0\n\0B\0\xe9\0",
+                                                                 12));
 
     const CliResult missing = Run({"convert", "nope.txt", "out2.txt"});
     EXPECT_EQ(missing.exitStatus, 1);
     EXPECT_EQ(missing.err,
-              "quenzil: nope.txt: cannot open: No such file or directory [ConvertToUnicode: Can`t open ANSI file]\n");
+              "quenzil: nope.txt: cannot open: No such file or directory [ConvertToUnicode: Can`t open ANSI "
+              "file]\n");
     EXPECT_FALSE(Exists("out2.txt"));
 
     const CliResult unwritable = Run({"convert", "in.txt", "no/dir/out.txt"});
@@ -415,7 +431,8 @@ TEST_F(CliTest, ConvertSpellsPathsInTheChosenCodePage) {
     EXPECT_EQ(qtest::ReadFileBytes(File("\xc3\xa9t\xc3\xa9.txt")), std::string("\xff\xfex\0", 4));
 
     // U+65E5 has no spelling in code page 1252.
-    const CliResult unspellable = Run({"convert", "caf\xc3\xa9.txt", "\xe6\x97\xa5.txt", "--codepage", "1252"});
+    const CliResult unspellable =
+        Run({"convert", "caf\xc3\xa9.txt", "\xe6\x97\xa5.txt", "--codepage", "1252"});
     EXPECT_EQ(unspellable.exitStatus, 1);
     EXPECT_THAT(unspellable.err, HasSubstr("cannot be written in code page 1252"));
 }
@@ -458,13 +475,17 @@ TEST_F(CliTest, PackFailuresLeaveAnExistingOutputUntouched) {
         std::string report;
     };
     const Case cases[] = {
-        {{"pack", "out.kpf", "--header", "h.xml"}, "quenzil: the header refers to blob 'pic', which no --blob gives\n"},
-        {{"pack", "out.kpf", "--header", "missing.xml"}, "quenzil: missing.xml: cannot open: No such file or directory\n"},
+        {{"pack", "out.kpf", "--header", "h.xml"},
+         "quenzil: the header refers to blob 'pic', which no --blob gives\n"},
+        {{"pack", "out.kpf", "--header", "missing.xml"},
+         "quenzil: missing.xml: cannot open: No such file or directory\n"},
         {{"pack", "out.kpf", "--header", "h.xml", "--blob", "pic=missing.bin"},
          "quenzil: missing.bin: cannot open: No such file or directory\n"},
         {{"pack", "out.kpf", "--header", "."}, "quenzil: .: cannot open: Is a directory\n"},
-        {{"pack", "out.kpf", "--header", "bad.xml"}, "quenzil: bad.xml:2:6: mismatched tag; nothing was written\n"},
-        {{"pack", "out.kpf", "--header", "empty.xml"}, "quenzil: empty.xml:1:1: no element found; nothing was written\n"},
+        {{"pack", "out.kpf", "--header", "bad.xml"},
+         "quenzil: bad.xml:2:6: mismatched tag; nothing was written\n"},
+        {{"pack", "out.kpf", "--header", "empty.xml"},
+         "quenzil: empty.xml:1:1: no element found; nothing was written\n"},
         {{"pack", "out.kpf", "--header", "foreign.xml"},
          "quenzil: foreign.xml: the root element is <Project>, not <kor:ProjectFile>; nothing was written\n"},
     };
@@ -485,9 +506,11 @@ TEST_F(CliTest, PackFailuresLeaveAnExistingOutputUntouched) {
 }
 
 TEST_F(CliTest, PackReplacesAnExistingOutputOnSuccess) {
-    qtest::WriteFileBytes(File("h.xml"), "<kor:ProjectFile><Version><Major>5</Major></Version></kor:ProjectFile>");
+    qtest::WriteFileBytes(File("h.xml"),
+                          "<kor:ProjectFile><Version><Major>5</Major></Version></kor:ProjectFile>");
     qtest::WriteFileBytes(File("out.kpf"), "old");
-    const CliResult r = Run({"pack", "out.kpf", "--header", "h.xml", "--level", "2", "--blob", "b=h.xml", "--quiet"});
+    const CliResult r =
+        Run({"pack", "out.kpf", "--header", "h.xml", "--level", "2", "--blob", "b=h.xml", "--quiet"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Run({"version", "out.kpf"}).out, "5.0.0.0\n");
@@ -525,7 +548,8 @@ TEST_F(CliTest, NamesAreShownWithControlCharactersEscaped) {
     EXPECT_EQ(version.out, "x\\nversion: 6.6.6.6: 3.1.0.27\nevil.kpf: 0.0.0.0\n");
     const CliResult missing = Run({"version", "gone\x1b]0;title\x07"});
     EXPECT_EQ(missing.err,
-              "quenzil: gone\\x1b]0;title\\x07: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n");
+              "quenzil: gone\\x1b]0;title\\x07: cannot open: No such file or directory "
+              "[MSAXError::MFileOpenRead (525)]\n");
 }
 
 // cat and unpack report in the same form as the other commands.
@@ -533,7 +557,8 @@ TEST_F(CliTest, CatAndUnpackReportInTheCommonForm) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"cat", "missing.kpf", "notes"},
          "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
-        {{"cat", SamplePath("plain.kpf"), "no\x1bpe"}, "quenzil: " + SamplePath("plain.kpf") + ": no entry 'no\\x1bpe'\n"},
+        {{"cat", SamplePath("plain.kpf"), "no\x1bpe"},
+         "quenzil: " + SamplePath("plain.kpf") + ": no entry 'no\\x1bpe'\n"},
         {{"unpack", "missing.kpf", "out"},
          "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
     };
@@ -552,8 +577,9 @@ TEST_F(CliTest, InfoSaysOneEntry) {
 TEST_F(CliTest, VersionJsonGivesOneObjectPerFile) {
     const CliResult r = Run({"version", "--json", SamplePath("version-only.kpf"), "missing.kpf"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.out, "{\"file\": \"" + SamplePath("version-only.kpf") +
-                         "\", \"major\": 1, \"minor\": 4, \"fixed\": 2, \"build\": 108, \"text\": \"1.4.2.108\"}\n");
+    EXPECT_EQ(r.out,
+              "{\"file\": \"" + SamplePath("version-only.kpf") +
+                  "\", \"major\": 1, \"minor\": 4, \"fixed\": 2, \"build\": 108, \"text\": \"1.4.2.108\"}\n");
     EXPECT_THAT(r.err, HasSubstr("quenzil: missing.kpf: cannot open"));
 }
 
@@ -566,10 +592,8 @@ TEST_F(CliTest, ConvertAcceptsTheSystemsAnsiCodePages) {
         std::u16string text;
     };
     const Case cases[] = {
-        {"28591", "caf\xe9", u"caf\u00e9"},
-        {"20127", "plain", u"plain"},
-        {"54936", "\x81\x30\x81\x30", u"\u0080"},
-        {"1251", "\xe0", u"\u0430"},
+        {"28591", "caf\xe9", u"caf\u00e9"},       {"20127", "plain", u"plain"},
+        {"54936", "\x81\x30\x81\x30", u"\u0080"}, {"1251", "\xe0", u"\u0430"},
         {"932", "\x82\xa0", u"\u3042"},
     };
     for (const Case& c : cases) {
@@ -597,12 +621,22 @@ TEST_F(CliTest, EveryCommandReportsAFailedWriteToStandardOutput) {
     qtest::WriteFileBytes(File("h.xml"), "<kor:ProjectFile/>");
     qtest::WriteFileBytes(File("b.bin"), "blob");
     const std::string sample = SamplePath("plain.kpf");
-    const std::vector<std::string> commands = {
-        "info " + sample, "info --json " + sample, "version " + sample, "test " + sample, "extract " + sample,
-        "extract " + sample + " -", "cat " + sample + " header.xml", "convert h.xml -",
-        "pack p.kpf --header h.xml --blob b=b.bin", "--help", "--version", "help pack", "pack --help"};
+    const std::vector<std::string> commands = {"info " + sample,
+                                               "info --json " + sample,
+                                               "version " + sample,
+                                               "test " + sample,
+                                               "extract " + sample,
+                                               "extract " + sample + " -",
+                                               "cat " + sample + " header.xml",
+                                               "convert h.xml -",
+                                               "pack p.kpf --header h.xml --blob b=b.bin",
+                                               "--help",
+                                               "--version",
+                                               "help pack",
+                                               "pack --help"};
     for (const std::string& command : commands) {
-        const auto [status, err] = Shell(dir.path().string(), std::string("'") + QUENZIL_CLI_PATH + "' " + command + " >/dev/full");
+        const auto [status, err] =
+            Shell(dir.path().string(), std::string("'") + QUENZIL_CLI_PATH + "' " + command + " >/dev/full");
         EXPECT_EQ(status, 1) << command;
         // The conversion names the library's own words at the end.
         EXPECT_THAT(err, HasSubstr(command.rfind("convert", 0) == 0
@@ -614,8 +648,9 @@ TEST_F(CliTest, EveryCommandReportsAFailedWriteToStandardOutput) {
 
 TEST_F(CliTest, ExtractToStandardOutputLeavesNoCopyAnywhere) {
     std::filesystem::create_directory(File("tmp"));
-    const auto [status, err] = Shell(dir.path().string(), "TMPDIR=\"$PWD/tmp\" '" + std::string(QUENZIL_CLI_PATH) +
-                                                              "' extract " + SamplePath("level1.kpf") + " - >doc.xml");
+    const auto [status, err] =
+        Shell(dir.path().string(), "TMPDIR=\"$PWD/tmp\" '" + std::string(QUENZIL_CLI_PATH) + "' extract " +
+                                       SamplePath("level1.kpf") + " - >doc.xml");
     EXPECT_EQ(status, 0) << err;
     EXPECT_THAT(qtest::ReadFileBytes(File("doc.xml")), HasSubstr("<Title>Garden shed</Title>"));
     EXPECT_TRUE(std::filesystem::is_empty(File("tmp")));
@@ -629,7 +664,8 @@ TEST_F(CliTest, PackEscapesBlobNamesInTheDocument) {
     const CliResult r = Run({"pack", "out.kpf", "--header", "h.xml", "--blob", "R&D<1>=rd.bin"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "0 5 R&D<1>\n");
-    EXPECT_EQ(Run({"extract", "out.kpf"}).out, "<kor:ProjectFile><P>0 5 R&amp;D&lt;1&gt;</P></kor:ProjectFile>");
+    EXPECT_EQ(Run({"extract", "out.kpf"}).out,
+              "<kor:ProjectFile><P>0 5 R&amp;D&lt;1&gt;</P></kor:ProjectFile>");
     // The reader sees the name as given: the value names an existing entry.
     EXPECT_THAT(Run({"info", "out.kpf"}).out, HasSubstr("blob values: 1\n"));
     EXPECT_EQ(Run({"cat", "out.kpf", "R&D<1>"}).out, "bytes");
@@ -639,7 +675,7 @@ TEST_F(CliTest, PackEscapesBlobNamesInTheDocument) {
 
 // A level-1 project file with a stored and a deflated blob.
 void WriteBlobProject(const std::string& path) {
-    qwriter::ProjectFileOptions options;
+    quenzil::writer::ProjectFileOptions options;
     options.level = 1;
     options.key = 77;
     options.extraEntries = {{"stored.bin", "stored bytes", eSAXCompressionNone},
@@ -708,8 +744,8 @@ TEST_F(CliTest, UnpackWritesSoundEntriesAndNothingOutsideItsFolder) {
     }
     const CliResult r = Run({"unpack", "hostile.kpf", "u"});
     EXPECT_EQ(r.exitStatus, 1);
-    for (const char* named : {"absolute", "'../escaped'", "escaped2", "c:drive", "back\\x5cslash", "ctl\\x1b[2J",
-                              "link/through"})
+    for (const char* named :
+         {"absolute", "'../escaped'", "escaped2", "c:drive", "back\\x5cslash", "ctl\\x1b[2J", "link/through"})
         EXPECT_THAT(r.err, HasSubstr(named));
     EXPECT_EQ(qtest::ReadFileBytes(File("u/header.xml")), "<kor:ProjectFile/>");
     EXPECT_EQ(qtest::ReadFileBytes(File("u/ok/inner.bin")), "inner");
@@ -717,7 +753,8 @@ TEST_F(CliTest, UnpackWritesSoundEntriesAndNothingOutsideItsFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(File("u/folder")));
     EXPECT_TRUE(std::filesystem::is_empty(outside));
     std::set<std::string> top;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) top.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        top.insert(entry.path().filename().string());
     EXPECT_EQ(top, (std::set<std::string>{".cli-stderr", ".cli-stdout", "hostile.kpf", "outside", "u"}));
 
     // A level-1 file: the document deciphered, the blobs as bytes, a new folder made.
@@ -752,7 +789,7 @@ std::vector<DataRange> EntryDataRanges(const std::string& bytes) {
 // A project file with a descriptor, a deflated enciphered header, and a stored
 // and a deflated blob entry the document names.
 std::string WriteMixedProject(const std::string& path) {
-    qwriter::ProjectFileOptions options;
+    quenzil::writer::ProjectFileOptions options;
     options.level = 1;
     options.key = 0x13572468;
     std::string stored, deflated;
@@ -760,7 +797,8 @@ std::string WriteMixedProject(const std::string& path) {
         stored.push_back(char(i * 7 + 1));
         deflated.push_back(char('a' + i % 5));
     }
-    options.extraEntries = {{"data_1", stored, eSAXCompressionNone}, {"data_2", deflated, eSAXCompressionDefault}};
+    options.extraEntries = {{"data_1", stored, eSAXCompressionNone},
+                            {"data_2", deflated, eSAXCompressionDefault}};
     WriteProject(path,
                  "<kor:ProjectFile><Version><Major>1</Major></Version><a>0 300 data_1</a><b>10 290 data_2</b>"
                  "</kor:ProjectFile>",
@@ -785,7 +823,7 @@ TEST_F(CliTest, TestPrintsOneLinePerFileInOrderAndExits1OnAnyProblem) {
     // Outside the entries: a blob value past its entry's end.
     WriteProject(File("outside.kpf"), "<kor:ProjectFile><a>0 5 data_1</a><b>3 4 DATA_1</b></kor:ProjectFile>",
                  [] {
-                     qwriter::ProjectFileOptions o;
+                     quenzil::writer::ProjectFileOptions o;
                      o.extraEntries = {{"data_1", "12345", eSAXCompressionNone}};
                      return o;
                  }());
@@ -795,12 +833,13 @@ TEST_F(CliTest, TestPrintsOneLinePerFileInOrderAndExits1OnAnyProblem) {
         const CliResult r = Run({"test", "-j", jobs, samples[0], File("outside.kpf"), File(kDamaged.name),
                                  File(kNotZip.name), samples[1]});
         EXPECT_EQ(r.exitStatus, 1) << jobs;
-        EXPECT_EQ(r.out, samples[0] + ": OK\n" + File("outside.kpf") +
-                             ": element <b>: blob value \"3 4 DATA_1\" lies outside entry \"data_1\" of 5 bytes\n" +
-                             File(kDamaged.name) + ": entry \"header.xml\": damaged data (code -3)\n" +
-                             File(kNotZip.name) +
-                             ": not a project file: not a zip container [MSAXError::MFileOpenRead (525)]\n" +
-                             samples[1] + ": OK\n")
+        EXPECT_EQ(r.out,
+                  samples[0] + ": OK\n" + File("outside.kpf") +
+                      ": element <b>: blob value \"3 4 DATA_1\" lies outside entry \"data_1\" of 5 bytes\n" +
+                      File(kDamaged.name) + ": entry \"header.xml\": damaged data (code -3)\n" +
+                      File(kNotZip.name) +
+                      ": not a project file: not a zip container [MSAXError::MFileOpenRead (525)]\n" +
+                      samples[1] + ": OK\n")
             << jobs;
     }
 
@@ -831,7 +870,8 @@ TEST_F(CliTest, TestFindsEveryChangedByteInEntryData) {
                 if (change == 0x80 && range.deflated && at + 1 == range.end) continue;
                 std::string bytes = valid;
                 bytes[at] = char(uint8_t(bytes[at]) ^ change);
-                const std::string name = File("flip" + std::to_string(at) + "-" + std::to_string(change) + ".kpf");
+                const std::string name =
+                    File("flip" + std::to_string(at) + "-" + std::to_string(change) + ".kpf");
                 qtest::WriteFileBytes(name, bytes);
                 args.push_back(name);
             }

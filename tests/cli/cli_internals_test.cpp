@@ -21,11 +21,11 @@
 
 namespace {
 
-qcli::ErrorDescription Describe(const std::function<void()>& thrower) {
+quenzil::cli::ErrorDescription Describe(const std::function<void()>& thrower) {
     try {
         thrower();
     } catch (...) {
-        return qcli::DescribeCurrentException();
+        return quenzil::cli::DescribeCurrentException();
     }
     ADD_FAILURE() << "nothing was thrown";
     return {};
@@ -63,23 +63,26 @@ TEST(CliErrorDescription, SaysWhatWentWrongThenTheTypeAndCode) {
          "Inflating Error (a; b) [MSAXError::MInflate (567)]", 1},
         {"stop with tag", [] { throw StoppedAt(u"Obj"); },
          "reading stopped at element <Obj> [MSAXError::MStopParsing (524)]", 1},
-        {"incompatible version is not a plain stop", [] { throw MSAXError::MSAXIncompatibleVersion(u"too new", 900); },
+        {"incompatible version is not a plain stop",
+         [] { throw MSAXError::MSAXIncompatibleVersion(u"too new", 900); },
          "too new [MSAXError::MSAXIncompatibleVersion (900)]", 1},
-        {"generic read", [] { throw MSAXError::MGenericRead(u"r", 7); }, "r [MSAXError::MGenericRead (7)]", 1},
+        {"generic read", [] { throw MSAXError::MGenericRead(u"r", 7); }, "r [MSAXError::MGenericRead (7)]",
+         1},
         {"zip entry not found", [] { throw MZipArchiveError::MFileNotFound(u"blob_0001"); },
          "no such entry \"blob_0001\" [MZipArchiveError::MFileNotFound]", 1},
         {"zip damaged entry", [] { throw MZipArchiveError::MDeflate(u"header.xml"); },
          "damaged data in entry \"header.xml\" [MZipArchiveError::MDeflate]", 1},
         {"entry name escaped", [] { throw MZipArchiveError::MFileNotFound(u"a\nversion: 9"); },
          "no such entry \"a\\nversion: 9\" [MZipArchiveError::MFileNotFound]", 1},
-        {"usage", [] { throw qcli::UsageError{"missing argument"}; }, "missing argument", 2},
-        {"input error names its file", [] { throw qcli::InputError("cannot write: full", "o\x1b[2J"); },
+        {"usage", [] { throw quenzil::cli::UsageError{"missing argument"}; }, "missing argument", 2},
+        {"input error names its file",
+         [] { throw quenzil::cli::InputError("cannot write: full", "o\x1b[2J"); },
          "o\\x1b[2J: cannot write: full", 1},
         {"standard exception", [] { throw std::runtime_error("boom"); }, "boom", 1},
         {"anything else", [] { throw 42; }, "unexpected error", 1},
     };
     for (const ErrorCase& c : cases) {
-        const qcli::ErrorDescription d = Describe(c.thrower);
+        const quenzil::cli::ErrorDescription d = Describe(c.thrower);
         EXPECT_EQ(d.text, c.text) << c.label;
         EXPECT_EQ(d.exitStatus, c.exitStatus) << c.label;
     }
@@ -91,24 +94,26 @@ TEST(CliShown, EscapesControlCharactersAndKeepsTheRest) {
         {"caf\xc3\xa9 \\dir", "caf\xc3\xa9 \\dir"},
         {"a\nversion: 1.2.3.4", "a\\nversion: 1.2.3.4"},
         {"\r\t\x1b[31m\x7f", "\\r\\t\\x1b[31m\\x7f"},
-        {"c1 \xc2\x9b" "2J", "c1 \\u009b2J"},
+        {"c1 \xc2\x9b"
+         "2J",
+         "c1 \\u009b2J"},
         {std::string("nul\0x", 5), "nul\\x00x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(qcli::Shown(c.first), c.second) << c.first;
+    for (const auto& c : cases) EXPECT_EQ(quenzil::cli::Shown(c.first), c.second) << c.first;
 }
 
 struct ArgsCase {
     const char* label;
     std::vector<std::string> args;
     std::vector<std::string> positional;
-    std::string level;          // value of --level, "" when absent
-    size_t blobs;               // number of --blob values
+    std::string level;  // value of --level, "" when absent
+    size_t blobs;       // number of --blob values
     bool json;
     bool help;
 };
 
 TEST(CliArgs, SplitsPositionalsOptionsAndFlags) {
-    const std::vector<qcli::OptionRule> rules = {
+    const std::vector<quenzil::cli::OptionRule> rules = {
         {"level", true, false, 'l'}, {"blob", true, true}, {"json", false, false}};
     const ArgsCase cases[] = {
         {"short option, separate value", {"-l", "2", "a"}, {"a"}, "2", 0, false, false},
@@ -124,7 +129,7 @@ TEST(CliArgs, SplitsPositionalsOptionsAndFlags) {
         {"value may look like an option", {"--level", "--json"}, {}, "--json", 0, false, false},
     };
     for (const ArgsCase& c : cases) {
-        const qcli::ParsedArgs parsed = qcli::ParseArgs(c.args, rules);
+        const quenzil::cli::ParsedArgs parsed = quenzil::cli::ParseArgs(c.args, rules);
         EXPECT_EQ(parsed.positional, c.positional) << c.label;
         EXPECT_EQ(parsed.Value("level"), c.level) << c.label;
         EXPECT_EQ(parsed.Values("blob").size(), c.blobs) << c.label;
@@ -134,23 +139,26 @@ TEST(CliArgs, SplitsPositionalsOptionsAndFlags) {
 }
 
 TEST(CliArgs, RejectsMalformedCommandLines) {
-    const std::vector<qcli::OptionRule> rules = {{"level", true, false, 'l'}, {"json", false, false}};
+    const std::vector<quenzil::cli::OptionRule> rules = {{"level", true, false, 'l'}, {"json", false, false}};
     const std::vector<std::vector<std::string>> cases = {
-        {"--nope"}, {"-x"},      {"--level"},          {"--level", "1", "--level", "2"}, {"--json=yes"},
-        {"--json", "--json"},    {"-l"},               {"-l", "1", "--level", "2"},
+        {"--nope"},     {"-x"},
+        {"--level"},    {"--level", "1", "--level", "2"},
+        {"--json=yes"}, {"--json", "--json"},
+        {"-l"},         {"-l", "1", "--level", "2"},
     };
     for (const auto& args : cases)
-        EXPECT_THROW(qcli::ParseArgs(args, rules), qcli::UsageError) << ::testing::PrintToString(args);
+        EXPECT_THROW(quenzil::cli::ParseArgs(args, rules), quenzil::cli::UsageError)
+            << ::testing::PrintToString(args);
 }
 
 TEST(CliArgs, UnsignedNumbersMustFitIn32Bits) {
-    EXPECT_EQ(qcli::ParseUnsigned("0", "k", true), 0u);
-    EXPECT_EQ(qcli::ParseUnsigned("4294967295", "k", false), 4294967295u);
-    EXPECT_EQ(qcli::ParseUnsigned("0x5EED1234", "k", true), 0x5EED1234u);
-    EXPECT_EQ(qcli::ParseUnsigned("0XFFFFFFFF", "k", true), 0xFFFFFFFFu);
+    EXPECT_EQ(quenzil::cli::ParseUnsigned("0", "k", true), 0u);
+    EXPECT_EQ(quenzil::cli::ParseUnsigned("4294967295", "k", false), 4294967295u);
+    EXPECT_EQ(quenzil::cli::ParseUnsigned("0x5EED1234", "k", true), 0x5EED1234u);
+    EXPECT_EQ(quenzil::cli::ParseUnsigned("0XFFFFFFFF", "k", true), 0xFFFFFFFFu);
     for (const char* bad : {"", "-1", "+1", "4294967296", "0x", "0x100000000", "12a", " 1", "1.0"})
-        EXPECT_THROW(qcli::ParseUnsigned(bad, "k", true), qcli::UsageError) << bad;
-    EXPECT_THROW(qcli::ParseUnsigned("0x10", "codepage", false), qcli::UsageError);
+        EXPECT_THROW(quenzil::cli::ParseUnsigned(bad, "k", true), quenzil::cli::UsageError) << bad;
+    EXPECT_THROW(quenzil::cli::ParseUnsigned("0x10", "codepage", false), quenzil::cli::UsageError);
 }
 
 std::string ReadBack(std::FILE* file) {
@@ -166,23 +174,23 @@ TEST(CliProgressLine, DrawsOnlyWhenEnabledAndOnlyOnChange) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     {
-        qcli::ProgressLine off("info f", file, false);
+        quenzil::cli::ProgressLine off("info f", file, false);
         off.Update(1, 2);
         off.Clear();
     }
     {
-        qcli::ProgressLine late("info f", file, true, std::chrono::hours(1));
+        quenzil::cli::ProgressLine late("info f", file, true, std::chrono::hours(1));
         late.Update(1, 2);  // a short run ends before the line would appear
     }
     EXPECT_EQ(ReadBack(file), "");
 
     {
-        qcli::ProgressLine line("info f", file, true);
+        quenzil::cli::ProgressLine line("info f", file, true);
         line.Update(2048, 4096);
         line.Update(2050, 4096);  // still 50%: no redraw
         line.Update(8192, 4096);  // past the end shows 100%
         line.Update(10, 0);       // unknown total shows the count
-    }  // the destructor erases the line
+    }                             // the destructor erases the line
     EXPECT_EQ(ReadBack(file),
               "\rinfo f: 50% of 4.0 KiB"
               "\rinfo f: 100% of 4.0 KiB"
@@ -192,9 +200,10 @@ TEST(CliProgressLine, DrawsOnlyWhenEnabledAndOnlyOnChange) {
 }
 
 TEST(CliJson, QuotesEscapeQuotesBackslashesAndControlCharacters) {
-    EXPECT_EQ(qcli::JsonWriter::Quote("a\"b\\c\nd\te\x01 \xc3\xa9"), "\"a\\\"b\\\\c\\nd\\te\\u0001 \xc3\xa9\"");
+    EXPECT_EQ(quenzil::cli::JsonWriter::Quote("a\"b\\c\nd\te\x01 \xc3\xa9"),
+              "\"a\\\"b\\\\c\\nd\\te\\u0001 \xc3\xa9\"");
 
-    qcli::JsonWriter json;
+    quenzil::cli::JsonWriter json;
     json.BeginObject();
     json.BeginArray("list");
     json.End();
@@ -209,9 +218,9 @@ namespace {
 
 // Feeds text cut into pieces of every size from 1 to the whole.
 std::string Substitute(const std::string& text, size_t piece) {
-    qcli::PlaceholderStream stream([](const std::string& name) {
+    quenzil::cli::PlaceholderStream stream([](const std::string& name) {
         if (name == "a" || name == "long{name") return "<" + name + ">";
-        throw qcli::InputError{"unknown " + name};
+        throw quenzil::cli::InputError{"unknown " + name};
     });
     std::string out;
     for (size_t at = 0; at < text.size(); at += piece) stream.Feed(text.substr(at, piece), &out);
@@ -228,7 +237,7 @@ TEST(CliPlaceholderStream, ReplacesPlaceholdersWhereverTheBlocksAreCut) {
         {"x{{blob:a}}y{{blob:a}}", "x<a>y<a>"},
         {"{{blob:long{name}}", "<long{name>"},
         {"{{{blob:a}}}", "{<a>}"},
-        {"{{blob:a}", "{{blob:a}"},            // never closed: text
+        {"{{blob:a}", "{{blob:a}"},  // never closed: text
         {"{{blo", "{{blo"},
         {"}}{{blob:a}}{{", "}}<a>{{"},
         {"no placeholders at all", "no placeholders at all"},
@@ -239,15 +248,16 @@ TEST(CliPlaceholderStream, ReplacesPlaceholdersWhereverTheBlocksAreCut) {
 }
 
 TEST(CliPlaceholderStream, UnknownAndEndlessPlaceholdersFail) {
-    EXPECT_THROW(Substitute("<{{blob:b}}>", 3), qcli::InputError);
+    EXPECT_THROW(Substitute("<{{blob:b}}>", 3), quenzil::cli::InputError);
     // A placeholder still open after its longest name cannot be held forever.
-    const std::string endless = "{{blob:" + std::string(qcli::PlaceholderStream::kMaxNameBytes + 1, 'n');
-    EXPECT_THROW(Substitute(endless + "}}", 1000), qcli::InputError);
+    const std::string endless =
+        "{{blob:" + std::string(quenzil::cli::PlaceholderStream::kMaxNameBytes + 1, 'n');
+    EXPECT_THROW(Substitute(endless + "}}", 1000), quenzil::cli::InputError);
 }
 
 TEST(EntryNameRules, RefuseNamesThatLeadOutsideAFolder) {
     for (const char* safe : {"a", "blob_1", "dir/file.bin", "a..b", "..a/b..", "./a", "R&D", "caf\xc3\xa9"})
-        EXPECT_EQ(qwriter::UnsafeEntryNameReason(safe), "") << safe;
+        EXPECT_EQ(quenzil::writer::UnsafeEntryNameReason(safe), "") << safe;
     const std::pair<std::string, const char*> unsafe[] = {
         {"", "empty"},
         {"/etc/passwd", "absolute"},
@@ -265,7 +275,7 @@ TEST(EntryNameRules, RefuseNamesThatLeadOutsideAFolder) {
         {"del\x7f", "control"},
     };
     for (const auto& [name, reason] : unsafe)
-        EXPECT_NE(qwriter::UnsafeEntryNameReason(name).find(reason), std::string::npos) << name;
+        EXPECT_NE(quenzil::writer::UnsafeEntryNameReason(name).find(reason), std::string::npos) << name;
 }
 
 }  // namespace

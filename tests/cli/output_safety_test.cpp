@@ -36,33 +36,50 @@ enum class Failure { kNone, kReadError, kWriteError, kInterrupt };
 
 const char* Name(Writer w) {
     switch (w) {
-    case Writer::kExtractXMLHeader: return "ExtractXMLHeader";
-    case Writer::kConvertToUnicode: return "ConvertToUnicode";
-    case Writer::kExtract: return "extract";
-    case Writer::kConvert: return "convert";
-    case Writer::kPack: return "pack";
+        case Writer::kExtractXMLHeader:
+            return "ExtractXMLHeader";
+        case Writer::kConvertToUnicode:
+            return "ConvertToUnicode";
+        case Writer::kExtract:
+            return "extract";
+        case Writer::kConvert:
+            return "convert";
+        case Writer::kPack:
+            return "pack";
     }
     return "?";
 }
 const char* Name(Kind k) {
     switch (k) {
-    case Kind::kNew: return "new path";
-    case Kind::kExisting: return "existing file";
-    case Kind::kLink: return "link to a file";
-    case Kind::kFifo: return "FIFO";
-    case Kind::kDevNull: return "link to /dev/null";
-    case Kind::kDevFull: return "link to /dev/full";
-    case Kind::kDirectory: return "directory";
-    case Kind::kUnwritableFolder: return "unwritable folder";
+        case Kind::kNew:
+            return "new path";
+        case Kind::kExisting:
+            return "existing file";
+        case Kind::kLink:
+            return "link to a file";
+        case Kind::kFifo:
+            return "FIFO";
+        case Kind::kDevNull:
+            return "link to /dev/null";
+        case Kind::kDevFull:
+            return "link to /dev/full";
+        case Kind::kDirectory:
+            return "directory";
+        case Kind::kUnwritableFolder:
+            return "unwritable folder";
     }
     return "?";
 }
 const char* Name(Failure f) {
     switch (f) {
-    case Failure::kNone: return "no failure";
-    case Failure::kReadError: return "read error";
-    case Failure::kWriteError: return "write error";
-    case Failure::kInterrupt: return "interrupt";
+        case Failure::kNone:
+            return "no failure";
+        case Failure::kReadError:
+            return "read error";
+        case Failure::kWriteError:
+            return "write error";
+        case Failure::kInterrupt:
+            return "interrupt";
     }
     return "?";
 }
@@ -81,25 +98,25 @@ std::string RandomText(size_t size) {
 class OutputSafetyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        in_ = dir_.path() / "in";
-        out_ = dir_.path() / "out";
-        fs::create_directory(in_);
-        fs::create_directory(out_);
-        document_ = "<kor:ProjectFile><T>" + RandomText(64 * 1024) + "</T></kor:ProjectFile>";
-        qwriter::ProjectFileOptions level1;
+        _in = _dir.path() / "in";
+        _out = _dir.path() / "out";
+        fs::create_directory(_in);
+        fs::create_directory(_out);
+        _document = "<kor:ProjectFile><T>" + RandomText(64 * 1024) + "</T></kor:ProjectFile>";
+        quenzil::writer::ProjectFileOptions level1;
         level1.level = 1;
         level1.key = 0x1234;
-        qwriter::WriteProjectFile(In("good.kpf").u16string(), document_, level1);
-        qwriter::WriteProjectFile(In("bad.kpf").u16string(), document_, level1);
+        quenzil::writer::WriteProjectFile(In("good.kpf").u16string(), _document, level1);
+        quenzil::writer::WriteProjectFile(In("bad.kpf").u16string(), _document, level1);
         CorruptHeaderData(In("bad.kpf").string());
-        qtest::WriteFileBytes(In("text.txt").string(), document_);
-        qtest::WriteFileBytes(In("header.xml").string(), document_);
-        converted_ = "\xFF\xFE";
-        for (char c : document_) converted_ += std::string{c, '\0'};
+        qtest::WriteFileBytes(In("text.txt").string(), _document);
+        qtest::WriteFileBytes(In("header.xml").string(), _document);
+        _converted = "\xFF\xFE";
+        for (char c : _document) _converted += std::string{c, '\0'};
         ASSERT_EQ(mkfifo(In("slow.fifo").c_str(), 0600), 0);
     }
 
-    fs::path In(const std::string& name) const { return in_ / name; }
+    fs::path In(const std::string& name) const { return _in / name; }
 
     // The header's deflate data begin with a block type that inflate refuses.
     static void CorruptHeaderData(const std::string& path) {
@@ -112,28 +129,37 @@ protected:
 
     // Prepares the output of a kind; returns the path the writer is given.
     std::string MakeTarget(Kind kind) {
-        const fs::path target = out_ / "target";
+        const fs::path target = _out / "target";
         switch (kind) {
-        case Kind::kNew: break;
-        case Kind::kExisting:
-            qtest::WriteFileBytes(target.string(), "old");
-            chmod(target.c_str(), 0640);
-            break;
-        case Kind::kLink:
-            qtest::WriteFileBytes((out_ / "real").string(), "old");
-            chmod((out_ / "real").c_str(), 0640);
-            fs::create_symlink("real", target);
-            break;
-        case Kind::kFifo: mkfifo(target.c_str(), 0600); break;
-        case Kind::kDevNull: fs::create_symlink("/dev/null", target); break;
-        case Kind::kDevFull: fs::create_symlink("/dev/full", target); break;
-        case Kind::kDirectory: fs::create_directory(target); break;
-        case Kind::kUnwritableFolder:
-            // Root may write anywhere a mode allows; /proc takes no new files.
-            if (geteuid() == 0) return "/proc/quenzil-output-test";
-            fs::create_directory(out_ / "locked");
-            chmod((out_ / "locked").c_str(), 0555);
-            return (out_ / "locked" / "target").string();
+            case Kind::kNew:
+                break;
+            case Kind::kExisting:
+                qtest::WriteFileBytes(target.string(), "old");
+                chmod(target.c_str(), 0640);
+                break;
+            case Kind::kLink:
+                qtest::WriteFileBytes((_out / "real").string(), "old");
+                chmod((_out / "real").c_str(), 0640);
+                fs::create_symlink("real", target);
+                break;
+            case Kind::kFifo:
+                mkfifo(target.c_str(), 0600);
+                break;
+            case Kind::kDevNull:
+                fs::create_symlink("/dev/null", target);
+                break;
+            case Kind::kDevFull:
+                fs::create_symlink("/dev/full", target);
+                break;
+            case Kind::kDirectory:
+                fs::create_directory(target);
+                break;
+            case Kind::kUnwritableFolder:
+                // Root may write anywhere a mode allows; /proc takes no new files.
+                if (geteuid() == 0) return "/proc/quenzil-output-test";
+                fs::create_directory(_out / "locked");
+                chmod((_out / "locked").c_str(), 0555);
+                return (_out / "locked" / "target").string();
         }
         return target.string();
     }
@@ -142,17 +168,17 @@ protected:
     std::string Input(Writer writer, Failure failure) const {
         const bool readError = failure == Failure::kReadError;
         switch (writer) {
-        case Writer::kExtractXMLHeader:
-        case Writer::kExtract:
-            if (failure == Failure::kInterrupt) return In("big.kpf").string();
-            return In(readError ? "bad.kpf" : "good.kpf").string();
-        case Writer::kConvertToUnicode:
-        case Writer::kConvert:
-            if (failure == Failure::kInterrupt) return In("slow.fifo").string();
-            return readError ? "/proc/self/mem" : In("text.txt").string();
-        case Writer::kPack:
-            if (failure == Failure::kInterrupt) return In("slow.fifo").string();
-            return readError ? "/proc/self/mem" : In("header.xml").string();
+            case Writer::kExtractXMLHeader:
+            case Writer::kExtract:
+                if (failure == Failure::kInterrupt) return In("big.kpf").string();
+                return In(readError ? "bad.kpf" : "good.kpf").string();
+            case Writer::kConvertToUnicode:
+            case Writer::kConvert:
+                if (failure == Failure::kInterrupt) return In("slow.fifo").string();
+                return readError ? "/proc/self/mem" : In("text.txt").string();
+            case Writer::kPack:
+                if (failure == Failure::kInterrupt) return In("slow.fifo").string();
+                return readError ? "/proc/self/mem" : In("header.xml").string();
         }
         return {};
     }
@@ -172,30 +198,31 @@ protected:
                 const rlimit limit{4096, 4096};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
-            const int log = open((dir_.path() / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int log = open((_dir.path() / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(log, 1);
             dup2(log, 2);
             switch (writer) {
-            case Writer::kExtractXMLHeader:
-                try {
-                    MSAXReader::ExtractXMLHeader(qtest::Widen(input).c_str(), qtest::Widen(target).c_str());
-                    _exit(0);
-                } catch (...) {
-                    _exit(1);
-                }
-            case Writer::kConvertToUnicode:
-                platform::SetMessageBoxSink([](std::string_view, std::string_view) {});
-                _exit(ConvertToUnicode(input.c_str(), target.c_str()) ? 0 : 1);
-            case Writer::kExtract:
-                execl(QUENZIL_CLI_PATH, "quenzil", "extract", input.c_str(), target.c_str(), nullptr);
-                break;
-            case Writer::kConvert:
-                execl(QUENZIL_CLI_PATH, "quenzil", "convert", input.c_str(), target.c_str(), nullptr);
-                break;
-            case Writer::kPack:
-                execl(QUENZIL_CLI_PATH, "quenzil", "pack", target.c_str(), "--header", input.c_str(), "--quiet",
-                      nullptr);
-                break;
+                case Writer::kExtractXMLHeader:
+                    try {
+                        MSAXReader::ExtractXMLHeader(qtest::Widen(input).c_str(),
+                                                     qtest::Widen(target).c_str());
+                        _exit(0);
+                    } catch (...) {
+                        _exit(1);
+                    }
+                case Writer::kConvertToUnicode:
+                    quenzil::platform::SetMessageBoxSink([](std::string_view, std::string_view) {});
+                    _exit(ConvertToUnicode(input.c_str(), target.c_str()) ? 0 : 1);
+                case Writer::kExtract:
+                    execl(QUENZIL_CLI_PATH, "quenzil", "extract", input.c_str(), target.c_str(), nullptr);
+                    break;
+                case Writer::kConvert:
+                    execl(QUENZIL_CLI_PATH, "quenzil", "convert", input.c_str(), target.c_str(), nullptr);
+                    break;
+                case Writer::kPack:
+                    execl(QUENZIL_CLI_PATH, "quenzil", "pack", target.c_str(), "--header", input.c_str(),
+                          "--quiet", nullptr);
+                    break;
             }
             _exit(127);
         }
@@ -203,7 +230,8 @@ protected:
             // Interrupt once the temporary file exists: the writer is then
             // writing (extract) or waiting for input that never comes.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < deadline && StrayTempFiles().empty()) std::this_thread::yield();
+            while (std::chrono::steady_clock::now() < deadline && StrayTempFiles().empty())
+                std::this_thread::yield();
             kill(pid, signal);
         }
         int status = 0;
@@ -216,7 +244,7 @@ protected:
 
     std::vector<std::string> StrayTempFiles() const {
         std::vector<std::string> found;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out_))
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(_out))
             if (entry.path().filename().string().find(".tmp") != std::string::npos)
                 found.push_back(entry.path().string());
         return found;
@@ -224,14 +252,14 @@ protected:
 
     std::set<std::string> OutNames() const {
         std::set<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(out_))
+        for (const fs::directory_entry& entry : fs::directory_iterator(_out))
             names.insert(entry.path().filename().string());
         return names;
     }
 
-    qtest::TempDir dir_;
-    fs::path in_, out_;
-    std::string document_, converted_;
+    qtest::TempDir _dir;
+    fs::path _in, _out;
+    std::string _document, _converted;
 };
 
 // Reads a FIFO to its end on a thread of its own; Finish stops a reader that
@@ -239,29 +267,29 @@ protected:
 class FifoReader {
 public:
     explicit FifoReader(std::string path)
-        : path_(std::move(path)), thread_([this] {
-              const int fd = open(path_.c_str(), O_RDONLY);
+        : _path(std::move(path)), _thread([this] {
+              const int fd = open(_path.c_str(), O_RDONLY);
               char buffer[65536];
               ssize_t n;
-              while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes_.append(buffer, size_t(n));
+              while ((n = read(fd, buffer, sizeof buffer)) > 0) _bytes.append(buffer, size_t(n));
               close(fd);
-              done_ = true;
+              _done = true;
           }) {}
     std::string Finish() {
-        while (!done_) {
-            const int unblock = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        while (!_done) {
+            const int unblock = open(_path.c_str(), O_WRONLY | O_NONBLOCK);
             if (unblock >= 0) close(unblock);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        thread_.join();
-        return bytes_;
+        _thread.join();
+        return _bytes;
     }
 
 private:
-    std::string path_;
-    std::string bytes_;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
+    std::string _path;
+    std::string _bytes;
+    std::atomic<bool> _done{false};
+    std::thread _thread;
 };
 
 TEST_F(OutputSafetyTest, EveryWriterKeepsWhatTheUserHad) {
@@ -278,20 +306,20 @@ TEST_F(OutputSafetyTest, EveryWriterKeepsWhatTheUserHad) {
         {Failure::kInterrupt, {Kind::kNew, Kind::kExisting, Kind::kLink}},
     };
     // Long enough to be still writing when the interrupt comes.
-    qwriter::WriteProjectFile(In("big.kpf").u16string(), std::string(128u << 20, ' '));
+    quenzil::writer::WriteProjectFile(In("big.kpf").u16string(), std::string(128u << 20, ' '));
     // The slow input has a writer that never writes, so reads block instead
     // of ending.
     const int keepOpen = open(In("slow.fifo").c_str(), O_RDWR);
     ASSERT_GE(keepOpen, 0);
 
-    for (Writer writer : {Writer::kExtractXMLHeader, Writer::kConvertToUnicode, Writer::kExtract, Writer::kConvert,
-                          Writer::kPack}) {
+    for (Writer writer : {Writer::kExtractXMLHeader, Writer::kConvertToUnicode, Writer::kExtract,
+                          Writer::kConvert, Writer::kPack}) {
         for (const Row& row : rows) {
             if (row.failure == Failure::kInterrupt && !IsTool(writer)) continue;
             for (Kind kind : row.kinds) {
                 SCOPED_TRACE(std::string(Name(writer)) + ", " + Name(kind) + ", " + Name(row.failure));
-                fs::remove_all(out_);
-                fs::create_directory(out_);
+                fs::remove_all(_out);
+                fs::create_directory(_out);
                 const std::string target = MakeTarget(kind);
                 const std::set<std::string> before = OutNames();
                 std::unique_ptr<FifoReader> reader;
@@ -301,16 +329,18 @@ TEST_F(OutputSafetyTest, EveryWriterKeepsWhatTheUserHad) {
                 const std::string received = reader ? reader->Finish() : std::string();
 
                 const bool cannotSeek = writer == Writer::kPack && kind == Kind::kFifo;
-                const bool refused = kind == Kind::kDirectory || kind == Kind::kUnwritableFolder || cannotSeek;
+                const bool refused =
+                    kind == Kind::kDirectory || kind == Kind::kUnwritableFolder || cannotSeek;
                 const bool succeeds = row.failure == Failure::kNone && !refused;
                 if (row.failure != Failure::kInterrupt) {
                     EXPECT_TRUE(WIFEXITED(status)) << status;
-                    EXPECT_EQ(WEXITSTATUS(status), succeeds ? 0 : 1) << qtest::ReadFileBytes((dir_.path() / "log").string());
+                    EXPECT_EQ(WEXITSTATUS(status), succeeds ? 0 : 1)
+                        << qtest::ReadFileBytes((_dir.path() / "log").string());
                 }
                 const std::string expected = writer == Writer::kExtractXMLHeader || writer == Writer::kExtract
-                                                 ? document_
+                                                 ? _document
                                              : writer == Writer::kPack ? std::string()
-                                                                       : converted_;
+                                                                       : _converted;
                 // What a regular target holds afterwards: the new content or "old".
                 auto checkContent = [&](const fs::path& file) {
                     const std::string bytes = qtest::ReadFileBytes(file.string());
@@ -325,61 +355,62 @@ TEST_F(OutputSafetyTest, EveryWriterKeepsWhatTheUserHad) {
                 };
                 struct stat st {};
                 switch (kind) {
-                case Kind::kNew:
-                    if (succeeds) {
+                    case Kind::kNew:
+                        if (succeeds) {
+                            ASSERT_EQ(lstat(target.c_str(), &st), 0);
+                            EXPECT_TRUE(S_ISREG(st.st_mode));
+                            EXPECT_EQ(st.st_mode & 07777, 0644u);
+                            if (writer == Writer::kPack) {
+                                checkContent(target);
+                            } else {
+                                EXPECT_TRUE(qtest::ReadFileBytes(target) == expected);
+                            }
+                        } else {
+                            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+                        }
+                        break;
+                    case Kind::kExisting:
                         ASSERT_EQ(lstat(target.c_str(), &st), 0);
                         EXPECT_TRUE(S_ISREG(st.st_mode));
-                        EXPECT_EQ(st.st_mode & 07777, 0644u);
-                        if (writer == Writer::kPack) {
-                            checkContent(target);
-                        } else {
-                            EXPECT_TRUE(qtest::ReadFileBytes(target) == expected);
+                        EXPECT_EQ(st.st_mode & 07777, 0640u);
+                        checkContent(target);
+                        break;
+                    case Kind::kLink:
+                        EXPECT_TRUE(fs::is_symlink(target));
+                        EXPECT_EQ(fs::read_symlink(target), "real");
+                        ASSERT_EQ(lstat((_out / "real").c_str(), &st), 0);
+                        EXPECT_TRUE(S_ISREG(st.st_mode));
+                        EXPECT_EQ(st.st_mode & 07777, 0640u);
+                        checkContent(_out / "real");
+                        break;
+                    case Kind::kFifo:
+                        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+                        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+                        if (succeeds) {
+                            EXPECT_TRUE(received == expected) << received.size() << " bytes";
                         }
-                    } else {
+                        break;
+                    case Kind::kDevNull:
+                    case Kind::kDevFull:
+                        EXPECT_TRUE(fs::is_symlink(target));
+                        ASSERT_EQ(stat(target.c_str(), &st), 0);
+                        EXPECT_TRUE(S_ISCHR(st.st_mode));
+                        break;
+                    case Kind::kDirectory:
+                        EXPECT_TRUE(fs::is_directory(fs::symlink_status(target)));
+                        EXPECT_TRUE(fs::is_empty(target));
+                        break;
+                    case Kind::kUnwritableFolder:
                         EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
-                    }
-                    break;
-                case Kind::kExisting:
-                    ASSERT_EQ(lstat(target.c_str(), &st), 0);
-                    EXPECT_TRUE(S_ISREG(st.st_mode));
-                    EXPECT_EQ(st.st_mode & 07777, 0640u);
-                    checkContent(target);
-                    break;
-                case Kind::kLink:
-                    EXPECT_TRUE(fs::is_symlink(target));
-                    EXPECT_EQ(fs::read_symlink(target), "real");
-                    ASSERT_EQ(lstat((out_ / "real").c_str(), &st), 0);
-                    EXPECT_TRUE(S_ISREG(st.st_mode));
-                    EXPECT_EQ(st.st_mode & 07777, 0640u);
-                    checkContent(out_ / "real");
-                    break;
-                case Kind::kFifo:
-                    ASSERT_EQ(lstat(target.c_str(), &st), 0);
-                    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-                    if (succeeds) {
-                        EXPECT_TRUE(received == expected) << received.size() << " bytes";
-                    }
-                    break;
-                case Kind::kDevNull:
-                case Kind::kDevFull:
-                    EXPECT_TRUE(fs::is_symlink(target));
-                    ASSERT_EQ(stat(target.c_str(), &st), 0);
-                    EXPECT_TRUE(S_ISCHR(st.st_mode));
-                    break;
-                case Kind::kDirectory:
-                    EXPECT_TRUE(fs::is_directory(fs::symlink_status(target)));
-                    EXPECT_TRUE(fs::is_empty(target));
-                    break;
-                case Kind::kUnwritableFolder:
-                    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
-                    break;
+                        break;
                 }
                 EXPECT_EQ(StrayTempFiles(), std::vector<std::string>());
                 const std::set<std::string> after = OutNames();
-                EXPECT_EQ(after, before.empty() && succeeds && kind == Kind::kNew ? std::set<std::string>{"target"}
-                                                                                   : before);
+                EXPECT_EQ(after, before.empty() && succeeds && kind == Kind::kNew
+                                     ? std::set<std::string>{"target"}
+                                     : before);
                 if (kind == Kind::kUnwritableFolder && geteuid() != 0)
-                    chmod((out_ / "locked").c_str(), 0755);  // so it can be removed
+                    chmod((_out / "locked").c_str(), 0755);  // so it can be removed
             }
         }
     }
@@ -389,22 +420,23 @@ TEST_F(OutputSafetyTest, EveryWriterKeepsWhatTheUserHad) {
 // A link planted where a temporary file might be expected: a pack writes
 // neither through it nor over it.
 TEST_F(OutputSafetyTest, PlantedLinksAreNeitherFollowedNorReplaced) {
-    qtest::WriteFileBytes((out_ / "victim.txt").string(), "victim");
-    qtest::WriteFileBytes((out_ / "out.kpf").string(), "old");
-    chmod((out_ / "out.kpf").c_str(), 0600);
+    qtest::WriteFileBytes((_out / "victim.txt").string(), "victim");
+    qtest::WriteFileBytes((_out / "out.kpf").string(), "old");
+    chmod((_out / "out.kpf").c_str(), 0600);
     for (const char* planted : {"out.kpf.partial", "out.kpf.tmp", ".out.kpf.tmp", "out.kpf~"})
-        fs::create_symlink("victim.txt", out_ / planted);
-    const std::string target = (out_ / "out.kpf").string();
+        fs::create_symlink("victim.txt", _out / planted);
+    const std::string target = (_out / "out.kpf").string();
     const int status = Run(Writer::kPack, Failure::kNone, In("header.xml").string(), target);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << qtest::ReadFileBytes((dir_.path() / "log").string());
-    EXPECT_EQ(qtest::ReadFileBytes((out_ / "victim.txt").string()), "victim");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << qtest::ReadFileBytes((_dir.path() / "log").string());
+    EXPECT_EQ(qtest::ReadFileBytes((_out / "victim.txt").string()), "victim");
     struct stat st {};
     ASSERT_EQ(lstat(target.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     for (const char* planted : {"out.kpf.partial", "out.kpf.tmp", ".out.kpf.tmp", "out.kpf~"}) {
-        EXPECT_TRUE(fs::is_symlink(out_ / planted)) << planted;
-        EXPECT_EQ(fs::read_symlink(out_ / planted), "victim.txt");
+        EXPECT_TRUE(fs::is_symlink(_out / planted)) << planted;
+        EXPECT_EQ(fs::read_symlink(_out / planted), "victim.txt");
     }
 }
 

@@ -56,7 +56,8 @@ TEST(CreateDecryptor, BuildsTheClassForEachLevel) {
 
 TEST(CreateDecryptor, UnknownLevelsThrow) {
     for (int32_t level : {3, -1, 4, 0x7FFFFFFF, INT32_MIN}) {
-        EXPECT_THROW(CreateDecryptor(static_cast<ESAXEncryptionLevel>(level)), MSAXError::MDecryptUnknownLevel)
+        EXPECT_THROW(CreateDecryptor(static_cast<ESAXEncryptionLevel>(level)),
+                     MSAXError::MDecryptUnknownLevel)
             << level;
     }
     try {
@@ -86,7 +87,8 @@ TEST(Decryptor, InitialiseAcceptsOnlyItsOwnLevel) {
         {"kor32, level 0 keeps key", eSAXEncryptionKor32, Descriptor(0, k), false, nullptr},
         {"fixed, level 2", eSAXEncryptionKor32Fixed, Descriptor(2, k), true, &fixedKey},
         {"fixed, level 1 keeps key", eSAXEncryptionKor32Fixed, Descriptor(1, k), false, &fixedKey},
-        {"fixed, level 2 without key word", eSAXEncryptionKor32Fixed, Descriptor(2, 0).substr(0, 4), true, &fixedKey},
+        {"fixed, level 2 without key word", eSAXEncryptionKor32Fixed, Descriptor(2, 0).substr(0, 4), true,
+         &fixedKey},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,14 +40,15 @@ void WriteContainer(const std::u16string& path, const std::optional<std::string>
     ASSERT_TRUE(archive.Create(path));
     if (descriptor) {
         MZipFile f = archive.OpenNewFile("blob_0000", descriptorLevel);
-        if (!descriptor->empty()) archive.WriteFile(f, descriptor->data(), static_cast<uint32_t>(descriptor->size()));
+        if (!descriptor->empty())
+            archive.WriteFile(f, descriptor->data(), static_cast<uint32_t>(descriptor->size()));
         archive.CloseNewFile(f);
     }
     std::string header = kPlainHeader;
     if (cipherKey) {
         for (size_t at = 0; at < header.size(); at += 4096) {
-            qwriter::EncipherBuffer(reinterpret_cast<uint8_t*>(&header[at]), std::min<size_t>(4096, header.size() - at),
-                                    *cipherKey);
+            quenzil::writer::EncipherBuffer(reinterpret_cast<uint8_t*>(&header[at]),
+                                            std::min<size_t>(4096, header.size() - at), *cipherKey);
         }
     }
     MZipFile h = archive.OpenNewFile("header.xml", eSAXCompressionDefault);
@@ -86,18 +87,22 @@ TEST(LoadDecryptor, DescriptorShapes) {
     const Case cases[] = {
         {"no descriptor", std::nullopt, eSAXCompressionNone, eSAXEncryptionNone, std::nullopt},
         {"level word 0 only", Word(0), eSAXCompressionNone, eSAXEncryptionNone, std::nullopt},
-        {"level 0 with trailing bytes", Word(0) + Word(77), eSAXCompressionNone, eSAXEncryptionNone, std::nullopt},
+        {"level 0 with trailing bytes", Word(0) + Word(77), eSAXCompressionNone, eSAXEncryptionNone,
+         std::nullopt},
         {"level 1 and key", Word(1) + Word(k), eSAXCompressionNone, eSAXEncryptionKor32, k},
         {"level 1 and key, deflated", Word(1) + Word(k), eSAXCompressionDefault, eSAXEncryptionKor32, k},
         {"level 1 even key", Word(1) + Word(0x100u), eSAXCompressionNone, eSAXEncryptionKor32, 0x100u},
-        {"level 2, key word ignored", Word(2) + Word(k), eSAXCompressionNone, eSAXEncryptionKor32Fixed, kFixedKey},
+        {"level 2, key word ignored", Word(2) + Word(k), eSAXCompressionNone, eSAXEncryptionKor32Fixed,
+         kFixedKey},
         {"level 2, no key word", Word(2), eSAXCompressionNone, eSAXEncryptionKor32Fixed, kFixedKey},
         {"over 1024 bytes, first 8 count", longDescriptor, eSAXCompressionDefault, eSAXEncryptionKor32, k},
         // Short entries: the bytes they lack read as zero.
         {"empty entry", std::string(), eSAXCompressionNone, eSAXEncryptionNone, std::nullopt},
-        {"two-byte level 1, no key", std::string("\x01\x00", 2), eSAXCompressionNone, eSAXEncryptionKor32, 0u},
+        {"two-byte level 1, no key", std::string("\x01\x00", 2), eSAXCompressionNone, eSAXEncryptionKor32,
+         0u},
         {"level 1, half a key", Word(1) + "\xAA\xBB", eSAXCompressionNone, eSAXEncryptionKor32, 0xBBAAu},
-        {"one-byte level 2", std::string("\x02", 1), eSAXCompressionNone, eSAXEncryptionKor32Fixed, kFixedKey},
+        {"one-byte level 2", std::string("\x02", 1), eSAXCompressionNone, eSAXEncryptionKor32Fixed,
+         kFixedKey},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,7 +168,7 @@ TEST(LoadDecryptor, UnreadableDescriptorPassesTheReadError) {
     EXPECT_THROW(LoadDecryptor(archive), MZipArchiveError::MDeflate);
 }
 
-static_assert(qwriter::kFixedKey == kFixedKey, "writer and library must agree on the level-2 key");
+static_assert(quenzil::writer::kFixedKey == kFixedKey, "writer and library must agree on the level-2 key");
 
 // Files from the project writer decipher back to the document they were made
 // from, chunk by chunk, for every level; the document length is not a multiple of 4.
@@ -187,11 +192,11 @@ TEST(LoadDecryptor, ProjectWriterFilesRoundTrip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qtest::TempDir dir;
-        qwriter::ProjectFileOptions options;
+        quenzil::writer::ProjectFileOptions options;
         options.level = c.level;
         options.key = c.key;
         options.alternativeSignatures = c.alternativeSignatures;
-        qwriter::WriteProjectFile(dir.WideFile("p.kor"), document, options);
+        quenzil::writer::WriteProjectFile(dir.WideFile("p.kor"), document, options);
         MZipArchive archive;
         ASSERT_TRUE(archive.Open(dir.WideFile("p.kor")));
         const auto decryptor = LoadDecryptor(archive);

@@ -21,9 +21,12 @@ inline uint32_t Cut(uint64_t v, unsigned w) { return static_cast<uint32_t>(v & (
 inline uint32_t InverseAffine(uint32_t x, uint32_t m, unsigned w) {
     m = Cut(m | 1u, w);
     uint32_t y;
-    if (w == 32) y = Cut(uint64_t(x) + (uint64_t(1) << 32) - 1013904223u, 32);
-    else if (w == 16) y = Cut(uint64_t(x) + 40271u, 16);
-    else y = Cut(uint64_t(x) + 0xA7u, 8);
+    if (w == 32)
+        y = Cut(uint64_t(x) + (uint64_t(1) << 32) - 1013904223u, 32);
+    else if (w == 16)
+        y = Cut(uint64_t(x) + 40271u, 16);
+    else
+        y = Cut(uint64_t(x) + 0xA7u, 8);
     return MultiplyByInverse(y, m, w);
 }
 
@@ -64,8 +67,10 @@ inline uint32_t MultiplyByInverse(uint32_t y, uint32_t m, unsigned w) {
     uint64_t acc = 0;
     unsigned k = 0;
     while (t != 0) {
-        if (k % 2 == 0) acc += t;
-        else acc -= t;
+        if (k % 2 == 0)
+            acc += t;
+        else
+            acc -= t;
         t = Cut(uint64_t(t) * (m - 1), w);
         ++k;
     }

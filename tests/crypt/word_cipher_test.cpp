@@ -26,17 +26,21 @@ std::vector<unsigned char> RandomBytes(std::mt19937& rng, size_t n) {
 }
 
 TEST(ReverseBits, DefinedResults) {
-    struct Case { uint32_t value; unsigned n; uint32_t expected; };
+    struct Case {
+        uint32_t value;
+        unsigned n;
+        uint32_t expected;
+    };
     const Case cases[] = {
         {1u, 32, 0x80000000u},
         {0x80000000u, 32, 1u},
-        {0xFFFFFF01u, 8, 0x80u},       // bits above bit 7 ignored
+        {0xFFFFFF01u, 8, 0x80u},  // bits above bit 7 ignored
         {0x12345601u, 8, 0x80u},
-        {0xABCD0001u, 16, 0x8000u},    // bits above bit 15 ignored
+        {0xABCD0001u, 16, 0x8000u},  // bits above bit 15 ignored
         {0xBu, 4, 0xDu},
         {0xFFFFFFFFu, 0, 0u},
         {0x12345678u, 32, 0x1E6A2C48u},
-        {1u, 33, 0u},                  // reversed bit shifted past bit 31
+        {1u, 33, 0u},  // reversed bit shifted past bit 31
         {2u, 33, 0x80000000u},
         {0xFFFFFFFFu, 1000, 0u},
     };
@@ -80,7 +84,8 @@ TEST(MultiplyByInverse, EvenMultiplierTakenAsOdd) {
 }
 
 TEST(DecipherKey, InverseOf) {
-    for (uint32_t m : {1u, 3u, 1664525u, 0xFFFFFFFFu, kFixedKey}) EXPECT_EQ(m * qcrypt::InverseOf(m), 1u) << m;
+    for (uint32_t m : {1u, 3u, 1664525u, 0xFFFFFFFFu, kFixedKey})
+        EXPECT_EQ(m * quenzil::crypt::InverseOf(m), 1u) << m;
 }
 
 TEST(DecryptWord, MatchesReferenceForAllWidthsAndKeys) {
@@ -104,11 +109,11 @@ TEST(DecryptWord, NarrowWidthsExhaustive) {
         for (uint32_t v = 0; v < 0x10000u; ++v) {
             const uint16_t d = DecryptWord16(uint16_t(v), key);
             ASSERT_EQ(d, reftest::DecryptValue(v, key, 16)) << key << " " << v;
-            ASSERT_EQ(DecryptWord16(qwriter::EncipherWord16(uint16_t(v), key), key), v) << key;
+            ASSERT_EQ(DecryptWord16(quenzil::writer::EncipherWord16(uint16_t(v), key), key), v) << key;
         }
         for (uint32_t v = 0; v < 0x100u; ++v) {
             ASSERT_EQ(DecryptWord8(uint8_t(v), key), reftest::DecryptValue(v, key, 8)) << key << " " << v;
-            ASSERT_EQ(DecryptWord8(qwriter::EncipherWord8(uint8_t(v), key), key), v) << key;
+            ASSERT_EQ(DecryptWord8(quenzil::writer::EncipherWord8(uint8_t(v), key), key), v) << key;
         }
     }
 }
@@ -120,9 +125,9 @@ TEST(DecryptBuffer, GroupingOfShortLengths) {
     const unsigned char plain[12] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC};
     struct Case {
         uint32_t length;
-        int words;       // whole 32-bit words
-        bool has16;      // a 16-bit value after them
-        bool has8;       // a last byte after that
+        int words;   // whole 32-bit words
+        bool has16;  // a 16-bit value after them
+        bool has8;   // a last byte after that
     };
     const Case cases[] = {
         {0, 0, false, false}, {1, 0, false, true}, {2, 0, true, false}, {3, 0, true, true},
@@ -237,7 +242,8 @@ TEST(DecryptBuffer, NoChainingBetweenGroupsOrCalls) {
     auto whole = plain;
     DecryptBuffer(whole.data(), 10000, 99);
     auto chunked = plain;
-    for (uint32_t at = 0; at < 10000; at += 4096) DecryptBuffer(chunked.data() + at, std::min(4096u, 10000u - at), 99);
+    for (uint32_t at = 0; at < 10000; at += 4096)
+        DecryptBuffer(chunked.data() + at, std::min(4096u, 10000u - at), 99);
     EXPECT_EQ(whole, chunked);
 }
 
@@ -245,10 +251,10 @@ TEST(DecryptBuffer, NoChainingBetweenGroupsOrCalls) {
 // agrees with the reference, at every address offset.
 TEST(DecipherKey, EveryBlockRoutineMatchesReference) {
     size_t count = 0;
-    const qcrypt::BlockRoutineInfo* routines = qcrypt::AvailableBlockRoutines(count);
+    const quenzil::crypt::BlockRoutineInfo* routines = quenzil::crypt::AvailableBlockRoutines(count);
     ASSERT_GE(count, 1u);
     EXPECT_STREQ(routines[count - 1].name, "portable");
-    EXPECT_EQ(qcrypt::SelectedBlockRoutine(), routines[0].routine);
+    EXPECT_EQ(quenzil::crypt::SelectedBlockRoutine(), routines[0].routine);
     std::mt19937 rng(12);
     for (size_t r = 0; r < count; ++r) {
         SCOPED_TRACE(routines[r].name);
@@ -256,12 +262,13 @@ TEST(DecipherKey, EveryBlockRoutineMatchesReference) {
             const size_t blocks = rng() % 40;
             const size_t offset = rng() % 4;
             const uint32_t key = round < 8 ? kSpecialKeys[round] : rng();
-            const auto plain = RandomBytes(rng, blocks * qcrypt::kBlockBytes + offset + 3);
+            const auto plain = RandomBytes(rng, blocks * quenzil::crypt::kBlockBytes + offset + 3);
             auto fast = plain;
             auto slow = plain;
-            routines[r].routine(fast.data() + offset, blocks, qcrypt::InverseOf(1664525u),
-                                qcrypt::InverseOf(qcrypt::EffectiveKey(key)));
-            reftest::DecryptBuffer(slow.data() + offset, static_cast<uint32_t>(blocks * qcrypt::kBlockBytes), key);
+            routines[r].routine(fast.data() + offset, blocks, quenzil::crypt::InverseOf(1664525u),
+                                quenzil::crypt::InverseOf(quenzil::crypt::EffectiveKey(key)));
+            reftest::DecryptBuffer(slow.data() + offset,
+                                   static_cast<uint32_t>(blocks * quenzil::crypt::kBlockBytes), key);
             ASSERT_EQ(fast, slow) << "blocks " << blocks << " offset " << offset;
         }
     }
@@ -270,7 +277,7 @@ TEST(DecipherKey, EveryBlockRoutineMatchesReference) {
 TEST(DecipherKey, MatchesOneShotFunctions) {
     std::mt19937 rng(8);
     for (uint32_t key : kSpecialKeys) {
-        const qcrypt::MDecipherKey prepared(key);
+        const quenzil::crypt::MDecipherKey prepared(key);
         EXPECT_EQ(prepared.Key(), key);
         const auto plain = RandomBytes(rng, 777);
         auto a = plain;
@@ -293,7 +300,7 @@ TEST(Encipher, RoundTripOverLengthsKeysAndAddresses) {
             const size_t offset = n % 4;
             const auto plain = RandomBytes(rng, n + offset);
             auto data = plain;
-            qwriter::EncipherBuffer(data.data() + offset, n, key);
+            quenzil::writer::EncipherBuffer(data.data() + offset, n, key);
             if (n >= 4) {
                 ASSERT_NE(data, plain) << "enciphering changed nothing, n=" << n;
             }
@@ -308,8 +315,8 @@ TEST(Encipher, Word32RoundTrip) {
     for (uint32_t key : kSpecialKeys) {
         for (int i = 0; i < 5000; ++i) {
             const uint32_t p = rng();
-            ASSERT_EQ(DecryptWord32(qwriter::EncipherWord32(p, key), key), p);
-            ASSERT_EQ(qwriter::EncipherWord32(DecryptWord32(p, key), key), p);
+            ASSERT_EQ(DecryptWord32(quenzil::writer::EncipherWord32(p, key), key), p);
+            ASSERT_EQ(quenzil::writer::EncipherWord32(DecryptWord32(p, key), key), p);
         }
     }
 }

@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         SaxCase{"Inflate", [] { return MSAXError::MInflate(u"a", u"b"); }, u"Inflating Error", 567},
         SaxCase{"ContentMismatch", [] { return MSAXError::MContentMismatch(); },
                 u"The context of the file mismatch", 697},
-        SaxCase{"IncompatibleVersion",
-                [] { return MSAXError::MSAXIncompatibleVersion(u"old", 700); }, u"old", 700}),
+        SaxCase{"IncompatibleVersion", [] { return MSAXError::MSAXIncompatibleVersion(u"old", 700); }, u"old",
+                700}),
     [](const auto& info) { return std::string(info.param.type); });
 
 TEST(SaxError, DetailTextsStayOutOfTheMessage) {

@@ -12,31 +12,33 @@ namespace qtest {
 
 class ScopedAnsiCodePage {
 public:
-    explicit ScopedAnsiCodePage(uint32_t codePage) : previous_(platform::SetAnsiCodePage(codePage)) {}
-    ~ScopedAnsiCodePage() { platform::SetAnsiCodePage(previous_); }
+    explicit ScopedAnsiCodePage(uint32_t codePage)
+        : _previous(quenzil::platform::SetAnsiCodePage(codePage)) {}
+    ~ScopedAnsiCodePage() { quenzil::platform::SetAnsiCodePage(_previous); }
     ScopedAnsiCodePage(const ScopedAnsiCodePage&) = delete;
     ScopedAnsiCodePage& operator=(const ScopedAnsiCodePage&) = delete;
 
 private:
-    uint32_t previous_;
+    uint32_t _previous;
 };
 
 // Records every message box as (caption, text) instead of showing it.
 class MessageBoxCapture {
 public:
     MessageBoxCapture() {
-        previous_ = platform::SetMessageBoxSink([this](std::string_view caption, std::string_view text) {
-            boxes.emplace_back(std::string(caption), std::string(text));
-        });
+        _previous =
+            quenzil::platform::SetMessageBoxSink([this](std::string_view caption, std::string_view text) {
+                boxes.emplace_back(std::string(caption), std::string(text));
+            });
     }
-    ~MessageBoxCapture() { platform::SetMessageBoxSink(std::move(previous_)); }
+    ~MessageBoxCapture() { quenzil::platform::SetMessageBoxSink(std::move(_previous)); }
     MessageBoxCapture(const MessageBoxCapture&) = delete;
     MessageBoxCapture& operator=(const MessageBoxCapture&) = delete;
 
     std::vector<std::pair<std::string, std::string>> boxes;
 
 private:
-    platform::MessageBoxSink previous_;
+    quenzil::platform::MessageBoxSink _previous;
 };
 
 }  // namespace qtest

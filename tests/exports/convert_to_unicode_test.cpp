@@ -12,8 +12,8 @@
 
 namespace {
 
-using platform::kCodePageUtf8;
-using platform::kCodePageWindows1252;
+using quenzil::platform::kCodePageUtf8;
+using quenzil::platform::kCodePageWindows1252;
 
 using qtest::Utf16LeBytes;
 
@@ -44,7 +44,8 @@ std::string TenByteLoop(const std::string& input) {
             }
         }
         if (peekedLf) ++end;
-        for (char16_t unit : platform::MultiByteToWide(platform::kCodePageAnsi, delivered)) {
+        for (char16_t unit :
+             quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageAnsi, delivered)) {
             if (unit == u'\n') out += Utf16LeBytes(u"\r");
             out += Utf16LeBytes(std::u16string(1, unit));
         }
@@ -58,24 +59,24 @@ std::string TenByteLoop(const std::string& input) {
     if (actual == expected) return ::testing::AssertionSuccess();
     size_t at = 0;
     while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
-                                         << ", first difference at byte " << at;
+    return ::testing::AssertionFailure()
+           << "sizes " << actual.size() << " and " << expected.size() << ", first difference at byte " << at;
 }
 
 class ConvertToUnicodeTest : public ::testing::Test {
 protected:
     // Writes input, converts it, and returns the output file's bytes.
     std::string Convert(const std::string& input) {
-        qtest::WriteFileBytes(in_, input);
-        EXPECT_TRUE(ConvertToUnicode(in_.c_str(), out_.c_str()));
-        EXPECT_TRUE(capture_.boxes.empty());
-        return qtest::ReadFileBytes(out_);
+        qtest::WriteFileBytes(_in, input);
+        EXPECT_TRUE(ConvertToUnicode(_in.c_str(), _out.c_str()));
+        EXPECT_TRUE(_capture.boxes.empty());
+        return qtest::ReadFileBytes(_out);
     }
 
-    qtest::TempDir dir_;
-    std::string in_ = dir_.File("in.txt");
-    std::string out_ = dir_.File("out.txt");
-    qtest::MessageBoxCapture capture_;
+    qtest::TempDir _dir;
+    std::string _in = _dir.File("in.txt");
+    std::string _out = _dir.File("out.txt");
+    qtest::MessageBoxCapture _capture;
 };
 
 TEST_F(ConvertToUnicodeTest, TextRulesInWindows1252AndUtf8) {
@@ -88,7 +89,11 @@ TEST_F(ConvertToUnicodeTest, TextRulesInWindows1252AndUtf8) {
         {kCodePageWindows1252, "A\r\nB", u"A\r\nB"},
         {kCodePageWindows1252, "A\nB\rC\r", u"A\r\nB\rC\r"},
         {kCodePageWindows1252, std::string("x\0y", 3), std::u16string(u"x\0y", 3)},
-        {kCodePageWindows1252, "\x80 \xE9\x1A" "end", u"\u20AC \u00E9\x1A" u"end"},
+        {kCodePageWindows1252,
+         "\x80 \xE9\x1A"
+         "end",
+         u"\u20AC \u00E9\x1A"
+         u"end"},
         {kCodePageUtf8, "", u""},
         {kCodePageUtf8, "\xC3\xA9t\xC3\xA9\r\n", u"\u00E9t\u00E9\r\n"},
         {kCodePageUtf8, "\xF0\x9F\x98\x80\n", u"\U0001F600\r\n"},
@@ -125,13 +130,15 @@ TEST_F(ConvertToUnicodeTest, PairsAndCharactersCutByTheReadBlockStayWhole) {
         qtest::ScopedAnsiCodePage codePage(kCodePageWindows1252);
         std::string input(block - 1, 'a');
         input += "\r\nb";
-        EXPECT_TRUE(SameBytes(Convert(input), kMark + Utf16LeBytes(std::u16string(block - 1, u'a') + u"\r\nb")));
+        EXPECT_TRUE(
+            SameBytes(Convert(input), kMark + Utf16LeBytes(std::u16string(block - 1, u'a') + u"\r\nb")));
     }
     qtest::ScopedAnsiCodePage codePage(kCodePageUtf8);
     for (size_t before : {block - 1, block - 2}) {
         std::string input(before, 'a');
         input += "\xE2\x82\xAC!";  // the euro sign, cut by the end of the first block
-        EXPECT_TRUE(SameBytes(Convert(input), kMark + Utf16LeBytes(std::u16string(before, u'a') + u"\u20AC!")))
+        EXPECT_TRUE(
+            SameBytes(Convert(input), kMark + Utf16LeBytes(std::u16string(before, u'a') + u"\u20AC!")))
             << before;
     }
 }
@@ -143,20 +150,22 @@ TEST_F(ConvertToUnicodeTest, PairsAndCharactersCutByTheReadBlockStayWhole) {
 TEST_F(ConvertToUnicodeTest, StatefulCodePagesLoseNothing) {
     const size_t block = quenzil::kConvertBlockSize;
     for (uint32_t page : {1255u, 1258u}) {
-        if (!platform::IsCodePageSupported(page)) continue;
+        if (!quenzil::platform::IsCodePageSupported(page)) continue;
         SCOPED_TRACE(page);
         qtest::ScopedAnsiCodePage codePage(page);
         std::string boundaries;
-        for (size_t n = 0; n < 3 * block + 5; ++n) boundaries.push_back(n % 7 == 6 ? '\xD2' : char('a' + n % 26));
+        for (size_t n = 0; n < 3 * block + 5; ++n)
+            boundaries.push_back(n % 7 == 6 ? '\xD2' : char('a' + n % 26));
         for (const std::string& input : {std::string("abc"), boundaries}) {
-            EXPECT_TRUE(SameBytes(Convert(input), kMark + Utf16LeBytes(platform::MultiByteToWide(page, input))))
+            EXPECT_TRUE(SameBytes(Convert(input),
+                                  kMark + Utf16LeBytes(quenzil::platform::MultiByteToWide(page, input))))
                 << input.size();
         }
-        const std::string out = dir_.File("out2.txt");
+        const std::string out = _dir.File("out2.txt");
         std::filesystem::remove(out);
-        EXPECT_TRUE(ConvertToUnicode(in_.c_str(), out.c_str()));
+        EXPECT_TRUE(ConvertToUnicode(_in.c_str(), out.c_str()));
         EXPECT_TRUE(std::filesystem::exists(out));
-        EXPECT_FALSE(std::filesystem::exists(dir_.File("out2.tx")));
+        EXPECT_FALSE(std::filesystem::exists(_dir.File("out2.tx")));
     }
 }
 
@@ -164,59 +173,59 @@ TEST_F(ConvertToUnicodeTest, ExistingOutputIsReplacedWhole) {
     qtest::ScopedAnsiCodePage codePage(kCodePageWindows1252);
     for (std::string old : {kMark + Utf16LeBytes(u"a much longer older text"), std::string("\xFE\xFF\0x", 4),
                             std::string("\xEF\xBB\xBFold")}) {
-        qtest::WriteFileBytes(out_, old);
+        qtest::WriteFileBytes(_out, old);
         EXPECT_EQ(Convert("new"), kMark + Utf16LeBytes(u"new"));
     }
 }
 
 TEST_F(ConvertToUnicodeTest, FailuresShowOneBoxAndReturnFalse) {
-    std::string missing = dir_.File("missing.txt");
-    std::string noDir = dir_.File("no/such/dir/out.txt");
-    std::string dirPath = dir_.path().string();
-    qtest::WriteFileBytes(in_, "text\n");
+    std::string missing = _dir.File("missing.txt");
+    std::string noDir = _dir.File("no/such/dir/out.txt");
+    std::string dirPath = _dir.path().string();
+    qtest::WriteFileBytes(_in, "text\n");
     struct Case {
         const char* input;
         const char* output;
         const char* caption;
         const char* text;
     } cases[] = {
-        {missing.c_str(), out_.c_str(), "Can`t open ANSI file", missing.c_str()},
-        {"", out_.c_str(), "Can`t open ANSI file", ""},
-        {nullptr, out_.c_str(), "Can`t open ANSI file", ""},
-        {dirPath.c_str(), out_.c_str(), "Can`t open ANSI file", dirPath.c_str()},
-        {in_.c_str(), noDir.c_str(), "Can`t create Unicode file", noDir.c_str()},
-        {in_.c_str(), dirPath.c_str(), "Can`t create Unicode file", dirPath.c_str()},
-        {in_.c_str(), nullptr, "Can`t create Unicode file", ""},
+        {missing.c_str(), _out.c_str(), "Can`t open ANSI file", missing.c_str()},
+        {"", _out.c_str(), "Can`t open ANSI file", ""},
+        {nullptr, _out.c_str(), "Can`t open ANSI file", ""},
+        {dirPath.c_str(), _out.c_str(), "Can`t open ANSI file", dirPath.c_str()},
+        {_in.c_str(), noDir.c_str(), "Can`t create Unicode file", noDir.c_str()},
+        {_in.c_str(), dirPath.c_str(), "Can`t create Unicode file", dirPath.c_str()},
+        {_in.c_str(), nullptr, "Can`t create Unicode file", ""},
         // Converting a file onto itself would destroy it.
-        {in_.c_str(), in_.c_str(), "Can`t create Unicode file", in_.c_str()},
+        {_in.c_str(), _in.c_str(), "Can`t create Unicode file", _in.c_str()},
 #if defined(__linux__)
         // Reading at offset 0 of the process's own memory fails.
-        {"/proc/self/mem", out_.c_str(), "Can`t read ANSI file", "/proc/self/mem"},
+        {"/proc/self/mem", _out.c_str(), "Can`t read ANSI file", "/proc/self/mem"},
         // Every write to this device fails for want of space.
-        {in_.c_str(), "/dev/full", "Can`t write Unicode file", "/dev/full"},
+        {_in.c_str(), "/dev/full", "Can`t write Unicode file", "/dev/full"},
 #endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.caption) + " " + c.text);
-        std::filesystem::remove(out_);
-        capture_.boxes.clear();
+        std::filesystem::remove(_out);
+        _capture.boxes.clear();
         EXPECT_FALSE(ConvertToUnicode(c.input, c.output));
-        ASSERT_EQ(capture_.boxes.size(), 1u);
-        EXPECT_EQ(capture_.boxes[0].first, c.caption);
-        EXPECT_EQ(capture_.boxes[0].second, c.text);
-        EXPECT_EQ(qtest::ReadFileBytes(in_), "text\n");
+        ASSERT_EQ(_capture.boxes.size(), 1u);
+        EXPECT_EQ(_capture.boxes[0].first, c.caption);
+        EXPECT_EQ(_capture.boxes[0].second, c.text);
+        EXPECT_EQ(qtest::ReadFileBytes(_in), "text\n");
     }
     // The output is not created when the input cannot be opened.
-    std::filesystem::remove(out_);
-    EXPECT_FALSE(ConvertToUnicode(missing.c_str(), out_.c_str()));
-    EXPECT_FALSE(std::filesystem::exists(out_));
+    std::filesystem::remove(_out);
+    EXPECT_FALSE(ConvertToUnicode(missing.c_str(), _out.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(_out));
 #if defined(__linux__)
     // A failed read leaves no new output, and an existing one as it was.
-    EXPECT_FALSE(ConvertToUnicode("/proc/self/mem", out_.c_str()));
-    EXPECT_FALSE(std::filesystem::exists(out_));
-    qtest::WriteFileBytes(out_, "older");
-    EXPECT_FALSE(ConvertToUnicode("/proc/self/mem", out_.c_str()));
-    EXPECT_EQ(qtest::ReadFileBytes(out_), "older");
+    EXPECT_FALSE(ConvertToUnicode("/proc/self/mem", _out.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(_out));
+    qtest::WriteFileBytes(_out, "older");
+    EXPECT_FALSE(ConvertToUnicode("/proc/self/mem", _out.c_str()));
+    EXPECT_EQ(qtest::ReadFileBytes(_out), "older");
 #endif
 }
 

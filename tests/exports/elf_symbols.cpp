@@ -33,15 +33,13 @@ std::vector<ElfSymbol> ReadElfSymbols(const std::string& path) {
         Elf64_Shdr table, strings;
         if (!ReadAt(file, header.e_shoff + uint64_t(i) * header.e_shentsize, &table)) break;
         if (table.sh_type != SHT_SYMTAB || table.sh_entsize != sizeof(Elf64_Sym)) continue;
-        if (!ReadAt(file, header.e_shoff + uint64_t(table.sh_link) * header.e_shentsize, &strings))
-            break;
+        if (!ReadAt(file, header.e_shoff + uint64_t(table.sh_link) * header.e_shentsize, &strings)) break;
         for (uint64_t at = 0; at + sizeof(Elf64_Sym) <= table.sh_size; at += sizeof(Elf64_Sym)) {
             Elf64_Sym symbol;
-            if (!ReadAt(file, table.sh_offset + at, &symbol) || symbol.st_name >= strings.sh_size)
-                break;
+            if (!ReadAt(file, table.sh_offset + at, &symbol) || symbol.st_name >= strings.sh_size) break;
             const char* name = file.data() + strings.sh_offset + symbol.st_name;
-            symbols.push_back({std::string(name, strnlen(name, strings.sh_size - symbol.st_name)),
-                               symbol.st_value});
+            symbols.push_back(
+                {std::string(name, strnlen(name, strings.sh_size - symbol.st_name)), symbol.st_value});
         }
     }
     return symbols;

@@ -82,7 +82,8 @@ TEST(ErrorText, NamesTheMostDerivedTypeWithCodeMessageFileEntryAndDetail) {
 }
 
 TEST(ErrorText, PartsSeparateThePathFromTheFixedText) {
-    const quenzil::ErrorParts parts = quenzil::DescribeError(Thrown([] { throw MSAXError::MFileOpenWrite(u"out.xml"); }));
+    const quenzil::ErrorParts parts =
+        quenzil::DescribeError(Thrown([] { throw MSAXError::MFileOpenWrite(u"out.xml"); }));
     EXPECT_EQ(parts.type, "MSAXError::MFileOpenWrite");
     EXPECT_TRUE(parts.hasCode);
     EXPECT_EQ(parts.code, 526u);

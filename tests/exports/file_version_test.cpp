@@ -14,8 +14,7 @@ namespace {
 using Numbers = std::array<int32_t, 4>;
 
 std::string Document(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kor:ProjectFile>" + body +
-           "</kor:ProjectFile>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kor:ProjectFile>" + body + "</kor:ProjectFile>";
 }
 
 Numbers Call(const char* path, Numbers numbers) {
@@ -36,13 +35,16 @@ TEST(FileVersion, ReadsTheVersionElementAtEveryEncryptionLevel) {
         {"at depth", "<a><b><c>" + kFull + "</c></b></a><z/>", {3, 1, 0, 27}},
         {"no Version element", "<Major>3</Major><Other/>", {0, 0, 0, 0}},
         {"some children missing", "<Version><Minor>4</Minor></Version>", {0, 4, 0, 0}},
-        {"wrong parent", "<Release><Major>5</Major></Release><Version><Build>6</Build></Version>",
+        {"wrong parent",
+         "<Release><Major>5</Major></Release><Version><Build>6</Build></Version>",
          {0, 0, 0, 6}},
         {"nested below a number", "<Version><Major><n>9</n></Major></Version>", {0, 0, 0, 0}},
         {"attributes", "<Version Major=\"3\" Minor=\"1\" Fixed=\"0\" Build=\"27\"/>", {0, 0, 0, 0}},
-        {"lower-case names", "<version><Major>1</Major></version><Version><major>2</major></Version>",
+        {"lower-case names",
+         "<version><Major>1</Major></version><Version><major>2</major></Version>",
          {0, 0, 0, 0}},
-        {"longer names", "<Versions><Major>1</Major></Versions><Version><Majors>2</Majors></Version>",
+        {"longer names",
+         "<Versions><Major>1</Major></Versions><Version><Majors>2</Majors></Version>",
          {0, 0, 0, 0}},
         {"white space", "<Version><Major> 7\n</Major><Minor>\t+8</Minor></Version>", {7, 8, 0, 0}},
         {"trailing letter", "<Version><Major>7b</Major></Version>", {7, 0, 0, 0}},
@@ -60,11 +62,11 @@ TEST(FileVersion, ReadsTheVersionElementAtEveryEncryptionLevel) {
     qtest::TempDir dir;
     const std::string path = dir.File("project.qzp");
     for (int level : {0, 1, 2}) {
-        qwriter::ProjectFileOptions options;
+        quenzil::writer::ProjectFileOptions options;
         options.level = level;
         options.key = 0x12345678;
         for (const Case& c : cases) {
-            qwriter::WriteProjectFile(qtest::Widen(path), Document(c.body), options);
+            quenzil::writer::WriteProjectFile(qtest::Widen(path), Document(c.body), options);
             EXPECT_EQ(Call(path.c_str(), {11, 12, 13, 14}), c.expected)
                 << "level " << level << ": " << c.what;
         }
@@ -74,7 +76,7 @@ TEST(FileVersion, ReadsTheVersionElementAtEveryEncryptionLevel) {
 TEST(FileVersion, NullOutParametersAreSkipped) {
     qtest::TempDir dir;
     const std::string path = dir.File("project.qzp");
-    qwriter::WriteProjectFile(qtest::Widen(path), Document(kFull));
+    quenzil::writer::WriteProjectFile(qtest::Widen(path), Document(kFull));
     int32_t build = 0;
     FileVersion(path.c_str(), nullptr, nullptr, nullptr, &build);
     EXPECT_EQ(build, 27);
@@ -82,12 +84,12 @@ TEST(FileVersion, NullOutParametersAreSkipped) {
 
 TEST(FileVersion, PathIsReadInTheThreadsAnsiCodePage) {
     qtest::TempDir dir;
-    qwriter::WriteProjectFile(dir.WideFile("caf\xC3\xA9.qzp"), Document(kFull));
+    quenzil::writer::WriteProjectFile(dir.WideFile("caf\xC3\xA9.qzp"), Document(kFull));
     const std::string ansiPath = dir.File("caf\xE9.qzp");  // "café" in Windows-1252
-    uint32_t previous = platform::SetThreadAnsiCodePage(platform::kCodePageWindows1252);
+    uint32_t previous = quenzil::platform::SetThreadAnsiCodePage(quenzil::platform::kCodePageWindows1252);
     Numbers numbers{};
     EXPECT_NO_THROW(numbers = Call(ansiPath.c_str(), {}));
-    platform::SetThreadAnsiCodePage(previous);
+    quenzil::platform::SetThreadAnsiCodePage(previous);
     EXPECT_EQ(numbers, (Numbers{3, 1, 0, 27}));
 }
 
@@ -95,15 +97,15 @@ TEST(FileVersion, PathIsReadInTheThreadsAnsiCodePage) {
 // whole path is widened: the last character is not lost.
 TEST(FileVersion, PathKeepsItsLastCharacterUnderStatefulCodePages) {
     qtest::TempDir dir;
-    qwriter::WriteProjectFile(dir.WideFile("plain.kpf"), Document(kFull));
+    quenzil::writer::WriteProjectFile(dir.WideFile("plain.kpf"), Document(kFull));
     const std::string path = dir.File("plain.kpf");
     for (uint32_t page : {1255u, 1258u}) {
-        if (!platform::IsCodePageSupported(page)) continue;
+        if (!quenzil::platform::IsCodePageSupported(page)) continue;
         SCOPED_TRACE(page);
-        uint32_t previous = platform::SetThreadAnsiCodePage(page);
+        uint32_t previous = quenzil::platform::SetThreadAnsiCodePage(page);
         Numbers numbers{};
         EXPECT_NO_THROW(numbers = Call(path.c_str(), {}));
-        platform::SetThreadAnsiCodePage(previous);
+        quenzil::platform::SetThreadAnsiCodePage(previous);
         EXPECT_EQ(numbers, (Numbers{3, 1, 0, 27}));
     }
 }
@@ -115,7 +117,7 @@ TEST(FileVersion, FailuresPassThroughAndLeaveTheNumbersAlone) {
     const std::string notZip = dir.File("plain.txt");
     // The numbers come before the fault, so a parse that stored them as it
     // went would leave them behind.
-    qwriter::WriteProjectFile(qtest::Widen(broken), Document(kFull + "<unclosed>"));
+    quenzil::writer::WriteProjectFile(qtest::Widen(broken), Document(kFull + "<unclosed>"));
     qtest::WriteFileBytes(notZip, "not a container");
 
     const std::u16string kOpenFailed = u"Failed to open file for reading";

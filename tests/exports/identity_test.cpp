@@ -28,11 +28,11 @@ TEST(BuildDate, DayOfTheMonthIsWrittenWithoutPadding) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(std::u16string(kor::BuildDate(c.compilerDate).chars), c.written) << c.compilerDate;
-    EXPECT_EQ(std::u16string(kor::IdentityString(u"Quenzil", u"02", u"00", u"00", u"00",
-                                                 "Apr 11 2008", "12:18:24")
-                                 .chars),
-              u"<KorLibrary::Quenzil::02::00::00::00::Unicode-Intel-Release::Timestamp::"
-              u"Apr 11 2008::12:18:24>");
+    EXPECT_EQ(
+        std::u16string(
+            kor::IdentityString(u"Quenzil", u"02", u"00", u"00", u"00", "Apr 11 2008", "12:18:24").chars),
+        u"<KorLibrary::Quenzil::02::00::00::00::Unicode-Intel-Release::Timestamp::"
+        u"Apr 11 2008::12:18:24>");
 }
 
 // "Mmm d yyyy::hh:mm:ss" with an English month and an unpadded day of the month.
@@ -60,11 +60,9 @@ TEST(LibraryIdentity, StringAndRecordDescribeThisBuild) {
     const std::string timestamp = Utf8(__g_version.timestamp);
     EXPECT_TRUE(IsTimestamp(timestamp)) << timestamp;
     EXPECT_EQ(Utf8(__g_korlibrary_info),
-              "<KorLibrary::Quenzil::02::00::00::00::Unicode-Intel-Release::Timestamp::" + timestamp +
-                  ">");
+              "<KorLibrary::Quenzil::02::00::00::00::Unicode-Intel-Release::Timestamp::" + timestamp + ">");
     const std::string sibling = Utf8(KorSax_08_00_00_00::__g_korlibrary_info);
-    const std::string siblingHead =
-        "<KorLibrary::KorSax::08::00::00::00::Unicode-Intel-Release::Timestamp::";
+    const std::string siblingHead = "<KorLibrary::KorSax::08::00::00::00::Unicode-Intel-Release::Timestamp::";
     ASSERT_EQ(sibling.rfind(siblingHead, 0), 0u) << sibling;
     EXPECT_TRUE(IsTimestamp(sibling.substr(siblingHead.size(), sibling.size() - siblingHead.size() - 1)))
         << sibling;

@@ -66,16 +66,30 @@ std::set<std::string> DynamicSymbols(bool demangle) {
 TEST(SharedLibrary, ExportsTheInterfaceAndNothingElse) {
     std::set<std::string> raw = DynamicSymbols(false);
     ASSERT_FALSE(raw.empty()) << "nm gave nothing for " << kLibrary;
-    for (const char* name :
-         {"FileVersion", "ConvertToUnicode", kInfoSymbol, kVersionSymbol, kAccessorSymbol})
+    for (const char* name : {"FileVersion", "ConvertToUnicode", kInfoSymbol, kVersionSymbol, kAccessorSymbol})
         EXPECT_EQ(raw.count(name), 1u) << name;
 
-    const char* const ours[] = {
-        "ConvertToUnicode", "FileVersion", "Quenzil_02_00_00_00::", "KorSax_08_00_00_00::",
-        "KorLibraryVersion::", "MXMLExpat::", "MSAX", "MZip", "ISAX", "typeinfo for ",
-        "typeinfo name for ", "vtable for ", "VTT for ", "virtual thunk to ",
-        "non-virtual thunk to ", "quenzil::DescribeError(", "quenzil::ErrorText[", "quenzil::SetDebugOutputSink(",
-        "quenzil::SetMessageBoxSink(", "quenzil::SetAnsiCodePage(", "quenzil::GetAnsiCodePage("};
+    const char* const ours[] = {"ConvertToUnicode",
+                                "FileVersion",
+                                "Quenzil_02_00_00_00::",
+                                "KorSax_08_00_00_00::",
+                                "KorLibraryVersion::",
+                                "MXMLExpat::",
+                                "MSAX",
+                                "MZip",
+                                "ISAX",
+                                "typeinfo for ",
+                                "typeinfo name for ",
+                                "vtable for ",
+                                "VTT for ",
+                                "virtual thunk to ",
+                                "non-virtual thunk to ",
+                                "quenzil::DescribeError(",
+                                "quenzil::ErrorText[",
+                                "quenzil::SetDebugOutputSink(",
+                                "quenzil::SetMessageBoxSink(",
+                                "quenzil::SetAnsiCodePage(",
+                                "quenzil::GetAnsiCodePage("};
     for (const std::string& name : DynamicSymbols(true)) {
         bool known = false;
         for (const char* prefix : ours) known = known || name.rfind(prefix, 0) == 0;
@@ -89,25 +103,25 @@ TEST(SharedLibrary, ExportsTheInterfaceAndNothingElse) {
 class LoadedLibrary : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (library_ != nullptr) {
-            EXPECT_EQ(dlclose(library_), 0);
+        if (_library != nullptr) {
+            EXPECT_EQ(dlclose(_library), 0);
             EXPECT_FALSE(IsLoaded(kLibrary)) << "the library stayed loaded";
         }
     }
 
     void Load() {
-        library_ = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library_, nullptr) << dlerror();
+        _library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(_library, nullptr) << dlerror();
     }
 
     template <typename T>
     T* Symbol(const char* name) {
-        void* address = dlsym(library_, name);
+        void* address = dlsym(_library, name);
         EXPECT_NE(address, nullptr) << name;
         return static_cast<T*>(address);
     }
 
-    void* library_ = nullptr;
+    void* _library = nullptr;
 };
 
 TEST_F(LoadedLibrary, RegistryHoldsExactlyTheLibraryRecord) {
@@ -124,7 +138,7 @@ TEST_F(LoadedLibrary, RegistryHoldsExactlyTheLibraryRecord) {
         if (qtest::Demangle(symbol.name) == "quenzil::GetVersionRegistry()") offset = symbol.value;
     ASSERT_NE(offset, 0u) << "no symbol table in " << kLibrary;
     link_map* map = nullptr;
-    ASSERT_EQ(dlinfo(library_, RTLD_DI_LINKMAP, &map), 0);
+    ASSERT_EQ(dlinfo(_library, RTLD_DI_LINKMAP, &map), 0);
     auto registry = reinterpret_cast<quenzil::VersionRegistry& (*)()>(map->l_addr + offset);
     const std::vector<KorLibraryVersion*>& records = registry().Records();
     ASSERT_EQ(records.size(), 1u);
@@ -139,7 +153,7 @@ TEST_F(LoadedLibrary, AccessorReturnsTheSiblingsPointer) {
     auto* siblingInfo = static_cast<const char16_t* const*>(dlsym(sibling, kSiblingInfoSymbol));
     ASSERT_NE(siblingInfo, nullptr);
     ASSERT_NE(*siblingInfo, nullptr);
-    auto accessor = reinterpret_cast<const char16_t* (*)()>(dlsym(library_, kAccessorSymbol));
+    auto accessor = reinterpret_cast<const char16_t* (*)()>(dlsym(_library, kAccessorSymbol));
     ASSERT_NE(accessor, nullptr);
     EXPECT_EQ(accessor(), *siblingInfo);
     dlclose(sibling);
@@ -149,11 +163,11 @@ TEST_F(LoadedLibrary, AccessorPassesOnANullSiblingPointer) {
     void* nullSibling = dlopen(kNullSibling, RTLD_NOW | RTLD_GLOBAL);
     ASSERT_NE(nullSibling, nullptr) << dlerror();
     Load();
-    auto accessor = reinterpret_cast<const char16_t* (*)()>(dlsym(library_, kAccessorSymbol));
+    auto accessor = reinterpret_cast<const char16_t* (*)()>(dlsym(_library, kAccessorSymbol));
     ASSERT_NE(accessor, nullptr);
     EXPECT_EQ(accessor(), nullptr);
-    EXPECT_EQ(dlclose(library_), 0);
-    library_ = nullptr;
+    EXPECT_EQ(dlclose(_library), 0);
+    _library = nullptr;
     EXPECT_EQ(dlclose(nullSibling), 0);
 }
 
@@ -161,10 +175,9 @@ TEST_F(LoadedLibrary, AccessorPassesOnANullSiblingPointer) {
 // library's exceptions caught by the caller.
 TEST_F(LoadedLibrary, EntryPointsWorkAcrossTheModuleBoundary) {
     Load();
-    auto convert = reinterpret_cast<bool (*)(const char*, const char*)>(
-        dlsym(library_, "ConvertToUnicode"));
+    auto convert = reinterpret_cast<bool (*)(const char*, const char*)>(dlsym(_library, "ConvertToUnicode"));
     auto fileVersion = reinterpret_cast<void (*)(const char*, int32_t*, int32_t*, int32_t*, int32_t*)>(
-        dlsym(library_, "FileVersion"));
+        dlsym(_library, "FileVersion"));
     ASSERT_NE(convert, nullptr);
     ASSERT_NE(fileVersion, nullptr);
 
@@ -174,8 +187,10 @@ TEST_F(LoadedLibrary, EntryPointsWorkAcrossTheModuleBoundary) {
     std::ofstream(in, std::ios::binary) << "A\r\nB";
     EXPECT_TRUE(convert(in.c_str(), out.c_str()));
     std::ifstream result(out, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(result), {}),
-              std::string("\xFF\xFE" "A\0\r\0\n\0" "B\0", 10));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(result), {}), std::string("\xFF\xFE"
+                                                                                   "A\0\r\0\n\0"
+                                                                                   "B\0",
+                                                                                   10));
 
     int32_t numbers[4] = {1, 2, 3, 4};
     try {

@@ -7,11 +7,10 @@
 
 namespace {
 
-using platform::kCodePageUtf8;
-using platform::kCodePageWindows1252;
+using quenzil::platform::kCodePageUtf8;
+using quenzil::platform::kCodePageWindows1252;
 
-std::u16string ConvertInPieces(uint32_t codePage, const std::string& input,
-                               const std::vector<size_t>& cuts) {
+std::u16string ConvertInPieces(uint32_t codePage, const std::string& input, const std::vector<size_t>& cuts) {
     quenzil::TextModeConverter converter(codePage);
     std::u16string out;
     size_t at = 0;
@@ -40,14 +39,22 @@ const Case kCases[] = {
     {"CR LF LF", kCodePageWindows1252, "\r\n\n", u"\r\n\r\n"},
     {"final CR", kCodePageWindows1252, "A\r", u"A\r"},
     {"NUL and what follows", kCodePageWindows1252, std::string("A\0B", 3), std::u16string(u"A\0B", 3)},
-    {"Ctrl-Z passes through", kCodePageWindows1252, "A\x1A" "B\r\n", u"A\x1A" u"B\r\n"},
+    {"Ctrl-Z passes through", kCodePageWindows1252,
+     "A\x1A"
+     "B\r\n",
+     u"A\x1A"
+     u"B\r\n"},
     {"high bytes", kCodePageWindows1252, "\x80\x81\x9F\xE9\xFF", u"\u20AC\u0081\u0178\u00E9\u00FF"},
     {"UTF-8 two bytes", kCodePageUtf8, "caf\xC3\xA9\n", u"caf\u00E9\r\n"},
     {"UTF-8 three bytes", kCodePageUtf8, "\xE2\x82\xAC\r\n\xE2\x82\xAC", u"\u20AC\r\n\u20AC"},
     {"UTF-8 four bytes", kCodePageUtf8, "\xF0\x9F\x98\x80!", u"\U0001F600!"},
     {"UTF-8 cut by CR", kCodePageUtf8, "\xE2\x82\r\nx", u"\uFFFD\r\nx"},
     {"UTF-8 incomplete at end", kCodePageUtf8, "a\xC3", u"a\uFFFD"},
-    {"UTF-8 invalid byte", kCodePageUtf8, "a\xFF" "b", u"a\uFFFD" u"b"},
+    {"UTF-8 invalid byte", kCodePageUtf8,
+     "a\xFF"
+     "b",
+     u"a\uFFFD"
+     u"b"},
 };
 
 // Every way of cutting the input in two, and byte by byte, gives the text of
@@ -68,7 +75,7 @@ TEST(TextModeConverter, OutputDoesNotDependOnWhereBlocksEnd) {
 // A double-byte character cut by a block boundary converts whole too.
 TEST(TextModeConverter, DoubleByteCharactersStayWhole) {
     const uint32_t kShiftJis = 932;
-    ASSERT_TRUE(platform::IsCodePageSupported(kShiftJis)) << "no converter for 932";
+    ASSERT_TRUE(quenzil::platform::IsCodePageSupported(kShiftJis)) << "no converter for 932";
     const std::string input = "a\x82\xA0\r\n\x88\x9F";  // a, HIRAGANA A, CR LF, a kanji
     const std::u16string output = u"a\u3042\r\n\u4E9C";
     for (size_t cut = 0; cut <= input.size(); ++cut)

@@ -34,7 +34,8 @@ const HeaderBomb kHeaderBombs[] = {
      "completed", 2},
     // The text of an element without children is held for its handler; past
     // the documented limit the parse ends.
-    {"1 GiB of text in one element", "<kor:ProjectFile><text>", 'x', "</text></kor:ProjectFile>", "MParse", 1},
+    {"1 GiB of text in one element", "<kor:ProjectFile><text>", 'x', "</text></kor:ProjectFile>", "MParse",
+     1},
     // Expat holds a whole start tag; its memory budget ends the parse.
     {"1 GiB attribute value", "<kor:ProjectFile><a v=\"", 'v', "\"/></kor:ProjectFile>", "MParse", 0},
     {"1 GiB element name", "<kor:ProjectFile><a", 'n', "/></kor:ProjectFile>", "MParse", 0},
@@ -42,7 +43,8 @@ const HeaderBomb kHeaderBombs[] = {
 
 TEST(DeflateBomb, HeaderInflatingTo1GiBStaysBounded) {
     for (const HeaderBomb& c : kHeaderBombs) {
-        const hostile::Bomb bomb = hostile::DeflateRepeated(c.prefix, std::string(kMiB, c.fill), kRepeat, c.suffix);
+        const hostile::Bomb bomb =
+            hostile::DeflateRepeated(c.prefix, std::string(kMiB, c.fill), kRepeat, c.suffix);
         const std::string file = hostile::ZipWithBombs({{"header.xml", &bomb}});
         const size_t before = hostile::PeakRssBytes();
         const hostile::ParseResult result = hostile::ParseProjectBytes(file);

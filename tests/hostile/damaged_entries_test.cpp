@@ -23,14 +23,16 @@ namespace {
 // A level-0 document of about size bytes: numbered <text> elements.
 std::string Document(size_t size) {
     std::string doc = "<?xml version=\"1.0\"?><kor:ProjectFile>";
-    for (int i = 0; doc.size() < size; ++i) doc += "<text>line " + std::to_string(i) + " of the document</text>\n";
+    for (int i = 0; doc.size() < size; ++i)
+        doc += "<text>line " + std::to_string(i) + " of the document</text>\n";
     return doc + "</kor:ProjectFile>";
 }
 
 // Number of <text> elements that end within the first n bytes of doc.
 size_t TextsEndingBefore(const std::string& doc, size_t n) {
     size_t count = 0;
-    for (size_t at = doc.find("</text>"); at != std::string::npos && at + 7 <= n; at = doc.find("</text>", at + 1))
+    for (size_t at = doc.find("</text>"); at != std::string::npos && at + 7 <= n;
+         at = doc.find("</text>", at + 1))
         ++count;
     return count;
 }
@@ -58,9 +60,9 @@ class DamagedEntries : public ::testing::Test {
 protected:
     // Extracts the document; the error's kind, or "written".
     std::string Extract(const std::string& bytes) {
-        qtest::WriteFileBytes(dir_.File("p.kpf"), bytes);
+        qtest::WriteFileBytes(_dir.File("p.kpf"), bytes);
         try {
-            MSAXReader::ExtractXMLHeader(dir_.WideFile("p.kpf").c_str(), dir_.WideFile("out.xml").c_str());
+            MSAXReader::ExtractXMLHeader(_dir.WideFile("p.kpf").c_str(), _dir.WideFile("out.xml").c_str());
             return "written";
         } catch (const MZipArchiveError::MDeflate&) {
             return "zip MDeflate";
@@ -69,7 +71,7 @@ protected:
         }
     }
 
-    qtest::TempDir dir_;
+    qtest::TempDir _dir;
 };
 
 // "header.xml" damaged part way: the parse delivers the elements of the chunks
@@ -93,7 +95,8 @@ TEST_F(DamagedEntries, DamagedDocumentFailsWhereTheDamageIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string bytes = ziptest::BuildZip(RawArchive({Deflated("header.xml", c.data, c.compressed)}));
+        const std::string bytes =
+            ziptest::BuildZip(RawArchive({Deflated("header.xml", c.data, c.compressed)}));
         const hostile::ParseResult result = hostile::ParseProjectBytes(bytes);
         EXPECT_EQ("MDeflate", result.outcome);
         // The chunks wholly before the damage were parsed.
@@ -130,7 +133,8 @@ TEST_F(DamagedEntries, WrongCrcFailsTheReadThatReachesTheEnd) {
         for (const Case& c : {Case{"0 16 data_1", "completed"}, Case{"100 20000 data_1", "completed"},
                               Case{"0 50000 data_1", "MDeflate"}, Case{"49990 10 data_1", "MDeflate"}}) {
             SCOPED_TRACE(c.value);
-            const std::string document = std::string("<kor:ProjectFile><blob>") + c.value + "</blob></kor:ProjectFile>";
+            const std::string document =
+                std::string("<kor:ProjectFile><blob>") + c.value + "</blob></kor:ProjectFile>";
             const std::string project =
                 ziptest::BuildZip(RawArchive({RawEntry{"header.xml", document}, data}));
             EXPECT_EQ(c.outcome, hostile::ParseProjectBytes(project).outcome);
@@ -145,12 +149,15 @@ TEST_F(DamagedEntries, DamageBeyondAShortReadIsNotReported) {
     std::string descriptor(4, '\0');  // level 0
     descriptor += hostile::Pattern(60000);
     const std::string blob = hostile::Pattern(60000);
-    const std::string doc = "<kor:ProjectFile><blob>0 16 data_1</blob><blob>38000 1000 data_1</blob></kor:ProjectFile>";
-    const std::string far = "<kor:ProjectFile><blob>0 16 data_1</blob><blob>39000 2000 data_1</blob></kor:ProjectFile>";
+    const std::string doc =
+        "<kor:ProjectFile><blob>0 16 data_1</blob><blob>38000 1000 data_1</blob></kor:ProjectFile>";
+    const std::string far =
+        "<kor:ProjectFile><blob>0 16 data_1</blob><blob>39000 2000 data_1</blob></kor:ProjectFile>";
     auto project = [&](const std::string& document) {
         RawEntry header{"header.xml", document};
-        return ziptest::BuildZip(RawArchive({header, Deflated("blob_0000", descriptor, BadBlockAfter(descriptor, 40000)),
-                                             Deflated("data_1", blob, BadBlockAfter(blob, 40000))}));
+        return ziptest::BuildZip(
+            RawArchive({header, Deflated("blob_0000", descriptor, BadBlockAfter(descriptor, 40000)),
+                        Deflated("data_1", blob, BadBlockAfter(blob, 40000))}));
     };
     const hostile::ParseResult sound = hostile::ParseProjectBytes(project(doc));
     EXPECT_EQ("completed", sound.outcome);
@@ -166,7 +173,8 @@ TEST_F(DamagedEntries, DamageBeyondAShortReadIsNotReported) {
 // are found.
 TEST_F(DamagedEntries, OverstatedEntryCountsStillFindEveryEntry) {
     const std::string doc =
-        "<kor:ProjectFile><blob>0 2 data_3</blob><blob>0 2 data_1</blob><blob>0 2 data_2</blob></kor:ProjectFile>";
+        "<kor:ProjectFile><blob>0 2 data_3</blob><blob>0 2 data_1</blob><blob>0 2 "
+        "data_2</blob></kor:ProjectFile>";
     for (uint16_t count : {uint16_t(0xFFFF), uint16_t(9)}) {
         SCOPED_TRACE(count);
         RawArchive raw({RawEntry{"data_1", "d1"}, RawEntry{"data_2", "d2"}, RawEntry{"header.xml", doc},

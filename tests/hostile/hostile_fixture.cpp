@@ -25,23 +25,21 @@
 // Sanitizer builds keep freed memory in a quarantine (256 MiB by default),
 // which would hide what the reader itself holds; the peak-memory checks need
 // it small. Other builds never call this.
-extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=16";
-}
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
 
 namespace hostile {
 namespace {
 
 class WalkingHandler : public ISAXPersist {
 public:
-    WalkingHandler(ParseResult& result, size_t maxBlobBytes) : result_(result), maxBlobBytes_(maxBlobBytes) {}
+    WalkingHandler(ParseResult& result, size_t maxBlobBytes) : _result(result), _maxBlobBytes(maxBlobBytes) {}
 
     bool HandleTag(const std::u16string& name, MSAXReader* reader) override {
-        ++result_.elements;
+        ++_result.elements;
         if (name.rfind(u"blob", 0) == 0) ReadBlob(name, reader);
         if (name.rfind(u"text", 0) == 0) {
-            result_.texts.emplace_back();
-            reader->ReadValue(result_.texts.back());
+            _result.texts.emplace_back();
+            reader->ReadValue(_result.texts.back());
         }
         reader->PushTagHandler(this);
         return true;
@@ -56,17 +54,17 @@ private:
         if (read.value) {
             MSAXBlobFileInfo* info = blob->GetContext()->fileInfo;
             char buffer[4096];
-            while (read.bytes.size() < maxBlobBytes_) {
+            while (read.bytes.size() < _maxBlobBytes) {
                 const int32_t got = info->ReadBuffer(buffer, int32_t(sizeof buffer));
                 if (got <= 0) break;
                 read.bytes.append(buffer, size_t(got));
             }
         }
-        result_.blobs.push_back(std::move(read));
+        _result.blobs.push_back(std::move(read));
     }
 
-    ParseResult& result_;
-    size_t maxBlobBytes_;
+    ParseResult& _result;
+    size_t _maxBlobBytes;
 };
 
 }  // namespace
@@ -108,11 +106,12 @@ ParseResult ParseProjectBytes(const std::string& bytes, size_t maxBlobBytes) {
 
 std::string ProjectBytes(std::string_view document, int level, const std::vector<Extra>& extras,
                          bool deflateHeader) {
-    qwriter::ProjectFileOptions options;
+    quenzil::writer::ProjectFileOptions options;
     options.level = level;
     options.key = 0x2468ACE1;
     options.headerLevel = deflateHeader ? eSAXCompressionDefault : eSAXCompressionNone;
-    for (const Extra& extra : extras) options.extraEntries.push_back({extra.name, extra.bytes, eSAXCompressionNone});
+    for (const Extra& extra : extras)
+        options.extraEntries.push_back({extra.name, extra.bytes, eSAXCompressionNone});
     return qtest::ProjectBytes(document, options);
 }
 
@@ -154,7 +153,8 @@ uint32_t Crc(uint32_t crc, std::string_view data) {
 
 }  // namespace
 
-Bomb DeflateRepeated(std::string_view prefix, std::string_view block, size_t repeat, std::string_view suffix) {
+Bomb DeflateRepeated(std::string_view prefix, std::string_view block, size_t repeat,
+                     std::string_view suffix) {
     Bomb bomb;
     bomb.stream = DeflatePiece(prefix, Z_FULL_FLUSH);
     const std::string copy = DeflatePiece(block, Z_FULL_FLUSH);

@@ -18,23 +18,21 @@ const std::string kDocument =
     "<?xml version=\"1.0\"?><kor:ProjectFile><version><major>2</major></version>"
     "<item><id>7</id><blobData>0 12 data_1</blobData></item></kor:ProjectFile>";
 
-std::string ValidProject() {
-    return hostile::ProjectBytes(kDocument, 1, {{"data_1", hostile::Pattern(24)}});
-}
+std::string ValidProject() { return hostile::ProjectBytes(kDocument, 1, {{"data_1", hostile::Pattern(24)}}); }
 
 const std::set<std::string> kTypedOutcomes = {
-    "completed",  "MFileOpenRead",        "MNotAKorProjectFile", "MParse",
-    "MDeflate",   "MDecryptUnknownLevel", "zip MFileNotFound",   "zip MDeflate",
+    "completed", "MFileOpenRead",        "MNotAKorProjectFile", "MParse",
+    "MDeflate",  "MDecryptUnknownLevel", "zip MFileNotFound",   "zip MDeflate",
 };
 
 class ProjectMutation : public ::testing::Test {
 protected:
     hostile::ParseResult Parse(const std::string& bytes) {
-        qtest::WriteFileBytes(dir_.File("m.kor"), bytes);
-        return hostile::ParseProject(dir_.WideFile("m.kor"));
+        qtest::WriteFileBytes(_dir.File("m.kor"), bytes);
+        return hostile::ParseProject(_dir.WideFile("m.kor"));
     }
 
-    qtest::TempDir dir_;
+    qtest::TempDir _dir;
 };
 
 TEST_F(ProjectMutation, ValidFileReadsWhole) {

@@ -28,11 +28,13 @@ std::string BillionLaughs() {
 // One 64 KiB entity referenced 4000 times: 256 MiB from a small document.
 std::string QuadraticBlowup() {
     return "<?xml version=\"1.0\"?><!DOCTYPE kor:ProjectFile [<!ENTITY big \"" + std::string(64 * 1024, 'a') +
-           "\">]><kor:ProjectFile><text>" + [] {
+           "\">]><kor:ProjectFile><text>" +
+           [] {
                std::string refs;
                for (int i = 0; i < 4000; ++i) refs += "&big;";
                return refs;
-           }() + "</text></kor:ProjectFile>";
+           }() +
+           "</text></kor:ProjectFile>";
 }
 
 // The byte-order mark, then text as UTF-16LE.
@@ -63,12 +65,13 @@ TEST(XmlHostile, EachDocumentEndsTyped) {
         {"UTF-8 surrogate", "<kor:ProjectFile><text>\xED\xA0\x80</text></kor:ProjectFile>", "MParse"},
         {"unpaired UTF-16 surrogate", Utf16Le(u"<kor:ProjectFile><text>a\xD800z</text></kor:ProjectFile>"),
          "MParse"},
-        {"reversed UTF-16 surrogate pair", Utf16Le(u"<kor:ProjectFile><text>\xDC00\xD800</text></kor:ProjectFile>"),
-         "MParse"},
+        {"reversed UTF-16 surrogate pair",
+         Utf16Le(u"<kor:ProjectFile><text>\xDC00\xD800</text></kor:ProjectFile>"), "MParse"},
         {"odd number of UTF-16 bytes", Utf16Le(u"<kor:ProjectFile/>") + "x", "MParse"},
-        {"ends inside a UTF-8 character at the chunk boundary", StraddlingBoundary("\xC3\xA9", false), "MParse"},
-        {"ends inside a 4-byte character at the chunk boundary", StraddlingBoundary("\xF0\x9F\x98\x80", false),
+        {"ends inside a UTF-8 character at the chunk boundary", StraddlingBoundary("\xC3\xA9", false),
          "MParse"},
+        {"ends inside a 4-byte character at the chunk boundary",
+         StraddlingBoundary("\xF0\x9F\x98\x80", false), "MParse"},
         {"undefined entity", "<kor:ProjectFile><text>&nope;</text></kor:ProjectFile>", "MParse"},
         {"external entity is not fetched",
          "<!DOCTYPE kor:ProjectFile [<!ENTITY ext SYSTEM \"/etc/passwd\">]>"
@@ -99,8 +102,8 @@ TEST(XmlHostile, CharacterAcrossTheChunkBoundaryArrivesWhole) {
     };
     for (const auto& c : cases) {
         for (int level : {0, 1}) {
-            const hostile::ParseResult result =
-                hostile::ParseProjectBytes(hostile::ProjectBytes(StraddlingBoundary(c.character, true), level));
+            const hostile::ParseResult result = hostile::ParseProjectBytes(
+                hostile::ProjectBytes(StraddlingBoundary(c.character, true), level));
             ASSERT_EQ(result.outcome, "completed") << c.what;
             ASSERT_EQ(result.texts.size(), 1u);
             EXPECT_EQ(result.texts[0], std::u16string(4095 - 23, u'x') + c.expected) << c.what;
@@ -117,11 +120,13 @@ TEST(XmlHostile, CharacterAcrossTheChunkBoundaryArrivesWhole) {
 }
 
 TEST(XmlHostile, HugeAttributesAndTextRuns) {
-    const std::string attribute = "<kor:ProjectFile><a v=\"" + std::string(16 * kMiB, 'v') + "\"/></kor:ProjectFile>";
+    const std::string attribute =
+        "<kor:ProjectFile><a v=\"" + std::string(16 * kMiB, 'v') + "\"/></kor:ProjectFile>";
     EXPECT_EQ(hostile::ParseProjectBytes(hostile::ProjectBytes(attribute)).outcome, "completed");
 
     // Within the text limit, a long text run reaches its handler whole.
-    const std::string text = "<kor:ProjectFile><text>" + std::string(8 * kMiB, 't') + "</text></kor:ProjectFile>";
+    const std::string text =
+        "<kor:ProjectFile><text>" + std::string(8 * kMiB, 't') + "</text></kor:ProjectFile>";
     const hostile::ParseResult result = hostile::ParseProjectBytes(hostile::ProjectBytes(text));
     ASSERT_EQ(result.outcome, "completed");
     ASSERT_EQ(result.texts.size(), 1u);
@@ -129,7 +134,8 @@ TEST(XmlHostile, HugeAttributesAndTextRuns) {
 
     // A name of a million characters is taken as it is.
     const std::string name(kMiB, 'n');
-    EXPECT_EQ(hostile::ParseProjectBytes(hostile::ProjectBytes("<kor:ProjectFile><" + name + "/></kor:ProjectFile>"))
+    EXPECT_EQ(hostile::ParseProjectBytes(
+                  hostile::ProjectBytes("<kor:ProjectFile><" + name + "/></kor:ProjectFile>"))
                   .outcome,
               "completed");
 }
@@ -146,8 +152,8 @@ TEST(XmlHostile, MillionNestedElementsEndAtTheDepthLimit) {
     const size_t before = hostile::PeakRssBytes();
     const hostile::ParseResult result = hostile::ParseProjectBytes(file);
     const size_t grown = hostile::PeakRssBytes() - before;
-    std::cout << "1,000,000 nested elements: " << file.size() / 1024 << " KiB file, peak memory +" << grown / kMiB
-              << " MiB\n";
+    std::cout << "1,000,000 nested elements: " << file.size() / 1024 << " KiB file, peak memory +"
+              << grown / kMiB << " MiB\n";
     EXPECT_EQ(result.outcome, "MParse");
     // Every element up to the limit was handed to the handler, none beyond.
     EXPECT_EQ(result.elements, size_t(MXMLExpat::kMaxDepth) - 1);

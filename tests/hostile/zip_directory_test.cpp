@@ -42,7 +42,8 @@ struct Layout {
 };
 
 // Offsets inside the records.
-constexpr size_t kEndThisDisk = 4, kEndEntriesOnDisk = 8, kEndEntriesTotal = 10, kEndSize = 12, kEndOffset = 16;
+constexpr size_t kEndThisDisk = 4, kEndEntriesOnDisk = 8, kEndEntriesTotal = 10, kEndSize = 12,
+                 kEndOffset = 16;
 constexpr size_t kCentralFlag = 8, kCentralMethod = 10, kCentralCompressed = 20, kCentralUncompressed = 24,
                  kCentralNameLength = 28, kCentralCommentLength = 32, kCentralLocalOffset = 42;
 constexpr size_t kLocalFlag = 6, kLocalMethod = 8, kLocalNameLength = 26, kLocalExtraLength = 28;
@@ -58,7 +59,9 @@ const Case kCases[] = {
      [](std::string& b, const Layout& l) { PutLe32(b, l.end + kEndOffset, uint32_t(b.size() + 100)); },
      "MFileOpenRead"},
     {"directory size reaching past the end record",
-     [](std::string& b, const Layout& l) { PutLe32(b, l.end + kEndSize, Le32At(b, l.end + kEndSize) + 1000); },
+     [](std::string& b, const Layout& l) {
+         PutLe32(b, l.end + kEndSize, Le32At(b, l.end + kEndSize) + 1000);
+     },
      "MFileOpenRead"},
     {"directory size and offset near 2^32",
      [](std::string& b, const Layout& l) {
@@ -84,18 +87,25 @@ const Case kCases[] = {
      "completed"},
     {"entry counts that differ",
      [](std::string& b, const Layout& l) { PutLe16(b, l.end + kEndEntriesTotal, 2); }, "MFileOpenRead"},
-    {"another disk", [](std::string& b, const Layout& l) { PutLe16(b, l.end + kEndThisDisk, 1); }, "MFileOpenRead"},
+    {"another disk", [](std::string& b, const Layout& l) { PutLe16(b, l.end + kEndThisDisk, 1); },
+     "MFileOpenRead"},
     {"central name length of header.xml beyond the file",
-     [](std::string& b, const Layout& l) { PutLe16(b, l.central.at("header.xml") + kCentralNameLength, 0xFFFF); },
+     [](std::string& b, const Layout& l) {
+         PutLe16(b, l.central.at("header.xml") + kCentralNameLength, 0xFFFF);
+     },
      "MNotAKorProjectFile"},
     {"central comment length of the descriptor beyond the file",
-     [](std::string& b, const Layout& l) { PutLe16(b, l.central.at("blob_0000") + kCentralCommentLength, 0xFFFF); },
+     [](std::string& b, const Layout& l) {
+         PutLe16(b, l.central.at("blob_0000") + kCentralCommentLength, 0xFFFF);
+     },
      "MNotAKorProjectFile"},
     {"local name length of header.xml beyond the file",
      [](std::string& b, const Layout& l) { PutLe16(b, l.local.at("header.xml") + kLocalNameLength, 0xFFFF); },
      "MNotAKorProjectFile"},
     {"local extra length of header.xml beyond the file",
-     [](std::string& b, const Layout& l) { PutLe16(b, l.local.at("header.xml") + kLocalExtraLength, 0xFFFF); },
+     [](std::string& b, const Layout& l) {
+         PutLe16(b, l.local.at("header.xml") + kLocalExtraLength, 0xFFFF);
+     },
      "MNotAKorProjectFile"},
     {"blob entry overlapping the header's local header",
      [](std::string& b, const Layout& l) {

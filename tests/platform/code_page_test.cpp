@@ -6,23 +6,23 @@
 
 namespace {
 
-using platform::kCodePageUtf8;
-using platform::kCodePageWindows1252;
+using quenzil::platform::kCodePageUtf8;
+using quenzil::platform::kCodePageWindows1252;
 
 TEST(CodePage, Windows1252MapsEveryByteLikeTheSystem) {
     struct Case {
         unsigned char byte;
         char16_t unit;
-    } cases[] = {{0x41, u'A'},   {0x00, 0x0000}, {0x80, 0x20AC}, {0x81, 0x0081}, {0x8D, 0x008D},
-                 {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D}, {0x9F, 0x0178}, {0xA0, 0x00A0},
-                 {0xE9, 0x00E9}, {0xFF, 0x00FF}};
+    } cases[] = {{0x41, u'A'},   {0x00, 0x0000}, {0x80, 0x20AC}, {0x81, 0x0081},
+                 {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D},
+                 {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF}};
     for (const auto& c : cases) {
         std::string in(1, char(c.byte));
-        EXPECT_EQ(platform::MultiByteToWide(kCodePageWindows1252, in), std::u16string(1, c.unit))
+        EXPECT_EQ(quenzil::platform::MultiByteToWide(kCodePageWindows1252, in), std::u16string(1, c.unit))
             << int(c.byte);
-        EXPECT_EQ(platform::WideToMultiByte(kCodePageWindows1252, std::u16string(1, c.unit)), in);
+        EXPECT_EQ(quenzil::platform::WideToMultiByte(kCodePageWindows1252, std::u16string(1, c.unit)), in);
     }
-    EXPECT_EQ(platform::WideToMultiByte(kCodePageWindows1252, u"\u4E2D"), "?");
+    EXPECT_EQ(quenzil::platform::WideToMultiByte(kCodePageWindows1252, u"\u4E2D"), "?");
 }
 
 TEST(CodePage, Utf8ReplacesInvalidSequencesInsteadOfFailing) {
@@ -35,23 +35,23 @@ TEST(CodePage, Utf8ReplacesInvalidSequencesInsteadOfFailing) {
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
         {"\xFF", u"\uFFFD"},
         {"a\xC3", u"a\uFFFD"},
-        {"\xE2\x82x", u"\uFFFDx"},       // truncated sequence is one replacement
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},   // overlong form
+        {"\xE2\x82x", u"\uFFFDx"},      // truncated sequence is one replacement
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},  // overlong form
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::MultiByteToWide(kCodePageUtf8, c.in), c.out);
+    for (const auto& c : cases) EXPECT_EQ(quenzil::platform::MultiByteToWide(kCodePageUtf8, c.in), c.out);
     // An encoded surrogate is invalid. How many replacements it gives is the
     // system converter's choice on Windows; elsewhere each byte is one.
-    std::u16string surrogate = platform::MultiByteToWide(kCodePageUtf8, "\xED\xA0\x80");
+    std::u16string surrogate = quenzil::platform::MultiByteToWide(kCodePageUtf8, "\xED\xA0\x80");
 #if defined(_WIN32)
     EXPECT_FALSE(surrogate.empty());
     EXPECT_EQ(surrogate.find_first_not_of(u'\uFFFD'), std::u16string::npos);
 #else
     EXPECT_EQ(surrogate, u"\uFFFD\uFFFD\uFFFD");
 #endif
-    EXPECT_EQ(platform::WideToMultiByte(kCodePageUtf8, u"\U0001F600\u00E9"),
+    EXPECT_EQ(quenzil::platform::WideToMultiByte(kCodePageUtf8, u"\U0001F600\u00E9"),
               "\xF0\x9F\x98\x80\xC3\xA9");
-    EXPECT_EQ(platform::WideToMultiByte(kCodePageUtf8, std::u16string(1, char16_t(0xD800))),
+    EXPECT_EQ(quenzil::platform::WideToMultiByte(kCodePageUtf8, std::u16string(1, char16_t(0xD800))),
               "\xEF\xBF\xBD");
 }
 
@@ -61,33 +61,39 @@ TEST(CodePage, CompleteCharacterPrefixStopsBeforeACutCharacter) {
         std::string in;
         size_t prefix;
     } cases[] = {
-        {kCodePageUtf8, "ab", 2},         {kCodePageUtf8, "a\xC3", 1},
-        {kCodePageUtf8, "a\xE2\x82", 1},  {kCodePageUtf8, "a\xE2\x82\xAC", 4},
-        {kCodePageUtf8, "a\xF0\x9F\x98", 1}, {kCodePageUtf8, "a\xFF", 2},
-        {kCodePageUtf8, "", 0},           {kCodePageWindows1252, "a\xC3", 2},
-        {932, "a\x82", 1},                {932, "a\x82\xA0", 3},
+        {kCodePageUtf8, "ab", 2},
+        {kCodePageUtf8, "a\xC3", 1},
+        {kCodePageUtf8, "a\xE2\x82", 1},
+        {kCodePageUtf8, "a\xE2\x82\xAC", 4},
+        {kCodePageUtf8, "a\xF0\x9F\x98", 1},
+        {kCodePageUtf8, "a\xFF", 2},
+        {kCodePageUtf8, "", 0},
+        {kCodePageWindows1252, "a\xC3", 2},
+        {932, "a\x82", 1},
+        {932, "a\x82\xA0", 3},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::CompleteCharacterPrefix(c.codePage, c.in), c.prefix)
+        EXPECT_EQ(quenzil::platform::CompleteCharacterPrefix(c.codePage, c.in), c.prefix)
             << c.codePage << " " << c.in.size();
 }
 
 TEST(CodePage, AnsiAndThreadAnsiResolve) {
-    uint32_t saved = platform::SetAnsiCodePage(kCodePageWindows1252);
-    EXPECT_EQ(platform::ResolveCodePage(platform::kCodePageAnsi), kCodePageWindows1252);
-    EXPECT_EQ(platform::ResolveCodePage(platform::kCodePageThreadAnsi), kCodePageWindows1252);
-    platform::SetThreadAnsiCodePage(kCodePageUtf8);
-    EXPECT_EQ(platform::ResolveCodePage(platform::kCodePageThreadAnsi), kCodePageUtf8);
-    EXPECT_EQ(platform::ResolveCodePage(platform::kCodePageAnsi), kCodePageWindows1252);
-    platform::SetThreadAnsiCodePage(0);
-    platform::SetAnsiCodePage(saved);
+    uint32_t saved = quenzil::platform::SetAnsiCodePage(kCodePageWindows1252);
+    EXPECT_EQ(quenzil::platform::ResolveCodePage(quenzil::platform::kCodePageAnsi), kCodePageWindows1252);
+    EXPECT_EQ(quenzil::platform::ResolveCodePage(quenzil::platform::kCodePageThreadAnsi),
+              kCodePageWindows1252);
+    quenzil::platform::SetThreadAnsiCodePage(kCodePageUtf8);
+    EXPECT_EQ(quenzil::platform::ResolveCodePage(quenzil::platform::kCodePageThreadAnsi), kCodePageUtf8);
+    EXPECT_EQ(quenzil::platform::ResolveCodePage(quenzil::platform::kCodePageAnsi), kCodePageWindows1252);
+    quenzil::platform::SetThreadAnsiCodePage(0);
+    quenzil::platform::SetAnsiCodePage(saved);
 }
 
 TEST(CodePage, OtherCodePagesGoThroughTheSystemConverter) {
-    EXPECT_TRUE(platform::IsCodePageSupported(932));
-    EXPECT_EQ(platform::MultiByteToWide(932, "\x82\xA0"), u"\u3042");
-    EXPECT_EQ(platform::WideToMultiByte(932, u"\u3042"), "\x82\xA0");
-    EXPECT_FALSE(platform::IsCodePageSupported(4242));
+    EXPECT_TRUE(quenzil::platform::IsCodePageSupported(932));
+    EXPECT_EQ(quenzil::platform::MultiByteToWide(932, "\x82\xA0"), u"\u3042");
+    EXPECT_EQ(quenzil::platform::WideToMultiByte(932, u"\u3042"), "\x82\xA0");
+    EXPECT_FALSE(quenzil::platform::IsCodePageSupported(4242));
 }
 
 }  // namespace
@@ -106,20 +112,21 @@ const uint32_t kAnsiCodePages[] = {874,  932,  936,  949,  950,  1250, 1251, 125
 // the code page defines: how a converter treats undefined byte pairs differs
 // between systems and is no concern of block-wise decoding.
 std::string SampleBytes(uint32_t codePage) {
-    static const char16_t kLetters[] = u"abcXYZ019 \u00E9\u00FC\u00DF\u0151\u03B1\u03A9\u0436\u0416"
-                                       u"\u05D0\u05B8\u05E9\u05C1\u0628\u064E\u0E01\u0E34\u0301\u0323"
-                                       u"\u01B0\u3042\u30AB\uAC00\uD55C\u4E2D\u6587\u20AC";
+    static const char16_t kLetters[] =
+        u"abcXYZ019 \u00E9\u00FC\u00DF\u0151\u03B1\u03A9\u0436\u0416"
+        u"\u05D0\u05B8\u05E9\u05C1\u0628\u064E\u0E01\u0E34\u0301\u0323"
+        u"\u01B0\u3042\u30AB\uAC00\uD55C\u4E2D\u6587\u20AC";
     std::u16string text;
     unsigned state = codePage;
     for (int i = 0; i < 3000; ++i) {
         state = state * 1103515245u + 12345u;
         text.push_back(kLetters[(state >> 16) % (sizeof kLetters / sizeof kLetters[0] - 1)]);
     }
-    return platform::WideToMultiByte(codePage, text) + "\nxyz";
+    return quenzil::platform::WideToMultiByte(codePage, text) + "\nxyz";
 }
 
 std::u16string DecodeInBlocks(uint32_t codePage, const std::string& bytes, size_t block) {
-    platform::CodePageDecoder decoder(codePage);
+    quenzil::platform::CodePageDecoder decoder(codePage);
     std::u16string out;
     for (size_t at = 0; at < bytes.size(); at += block)
         decoder.Decode(std::string_view(bytes).substr(at, block), &out);
@@ -134,18 +141,18 @@ std::u16string DecodeInBlocks(uint32_t codePage, const std::string& bytes, size_
 TEST(CodePage, StreamsDecodeLikeOnePassInEveryAnsiCodePage) {
     int tested = 0;
     for (uint32_t codePage : kAnsiCodePages) {
-        if (!platform::IsCodePageSupported(codePage)) continue;
+        if (!quenzil::platform::IsCodePageSupported(codePage)) continue;
         ++tested;
         SCOPED_TRACE(codePage);
-        EXPECT_EQ(platform::MultiByteToWide(codePage, "abc"), u"abc");
+        EXPECT_EQ(quenzil::platform::MultiByteToWide(codePage, "abc"), u"abc");
         const std::string bytes = SampleBytes(codePage);
-        const std::u16string whole = platform::MultiByteToWide(codePage, bytes);
+        const std::u16string whole = quenzil::platform::MultiByteToWide(codePage, bytes);
         EXPECT_EQ(whole.substr(whole.size() - 4), u"\nxyz");
         for (size_t block : {1, 2, 3, 7, 64, 4096}) {
             EXPECT_EQ(DecodeInBlocks(codePage, bytes, block), whole) << "blocks of " << block;
         }
         // Finish starts a new stream.
-        platform::CodePageDecoder decoder(codePage);
+        quenzil::platform::CodePageDecoder decoder(codePage);
         std::u16string out;
         decoder.Decode("ab", &out);
         decoder.Finish(&out);
@@ -164,19 +171,18 @@ TEST(CodePage, StatefulCodePagesCombineAcrossBlocks) {
         std::string bytes;
     };
     const Case cases[] = {
-        {1258, "abc"},
-        {1258, "a\xEC"},           // a, combining acute accent
-        {1258, "Vi\xEA\xD2t"},     // e with circumflex, combining tilde
-        {1255, "\xE0\xC8\xE1"},    // alef, patah, bet
-        {1255, "\xF9\xD1\xC4"},    // shin, shin dot, qamats
+        {1258, "abc"},          {1258, "a\xEC"},  // a, combining acute accent
+        {1258, "Vi\xEA\xD2t"},                    // e with circumflex, combining tilde
+        {1255, "\xE0\xC8\xE1"},                   // alef, patah, bet
+        {1255, "\xF9\xD1\xC4"},                   // shin, shin dot, qamats
     };
     for (const Case& c : cases) {
-        if (!platform::IsCodePageSupported(c.codePage)) continue;
+        if (!quenzil::platform::IsCodePageSupported(c.codePage)) continue;
         SCOPED_TRACE(c.codePage);
-        const std::u16string whole = platform::MultiByteToWide(c.codePage, c.bytes);
+        const std::u16string whole = quenzil::platform::MultiByteToWide(c.codePage, c.bytes);
         EXPECT_EQ(whole.empty(), false);
         for (size_t split = 0; split <= c.bytes.size(); ++split) {
-            platform::CodePageDecoder decoder(c.codePage);
+            quenzil::platform::CodePageDecoder decoder(c.codePage);
             std::u16string out;
             decoder.Decode(c.bytes.substr(0, split), &out);
             decoder.Decode(c.bytes.substr(split), &out);

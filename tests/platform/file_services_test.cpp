@@ -15,31 +15,32 @@ TEST(FileIo, ReadsByWidePathAndRefusesMissingFilesAndDirectories) {
     qtest::TempDir dir;
     std::string name = "caf\xC3\xA9.bin";
     qtest::WriteFileBytes(dir.File(name), "hello");
-    platform::FileHandle f = platform::OpenExistingForRead(dir.WideFile(name));
-    ASSERT_NE(f, platform::kInvalidFileHandle);
+    quenzil::platform::FileHandle f = quenzil::platform::OpenExistingForRead(dir.WideFile(name));
+    ASSERT_NE(f, quenzil::platform::kInvalidFileHandle);
     char buf[16];
     uint32_t got = 99;
-    EXPECT_TRUE(platform::ReadFromFile(f, buf, sizeof buf, &got));
+    EXPECT_TRUE(quenzil::platform::ReadFromFile(f, buf, sizeof buf, &got));
     EXPECT_EQ(std::string(buf, got), "hello");
-    EXPECT_TRUE(platform::ReadFromFile(f, buf, sizeof buf, &got));
+    EXPECT_TRUE(quenzil::platform::ReadFromFile(f, buf, sizeof buf, &got));
     EXPECT_EQ(got, 0u);
-    platform::CloseFile(f);
+    quenzil::platform::CloseFile(f);
 
-    EXPECT_EQ(platform::OpenExistingForRead(dir.WideFile("missing")), platform::kInvalidFileHandle);
-    EXPECT_EQ(platform::OpenExistingForRead(qtest::Widen(dir.path().u8string())),
-              platform::kInvalidFileHandle);
-    EXPECT_EQ(platform::OpenExistingForRead(u""), platform::kInvalidFileHandle);
-    EXPECT_EQ(platform::OpenStream(qtest::Widen(dir.path().u8string()), "rb"), nullptr);
+    EXPECT_EQ(quenzil::platform::OpenExistingForRead(dir.WideFile("missing")),
+              quenzil::platform::kInvalidFileHandle);
+    EXPECT_EQ(quenzil::platform::OpenExistingForRead(qtest::Widen(dir.path().u8string())),
+              quenzil::platform::kInvalidFileHandle);
+    EXPECT_EQ(quenzil::platform::OpenExistingForRead(u""), quenzil::platform::kInvalidFileHandle);
+    EXPECT_EQ(quenzil::platform::OpenStream(qtest::Widen(dir.path().u8string()), "rb"), nullptr);
 
-    EXPECT_TRUE(platform::DeleteFileAt(dir.WideFile(name)));
-    EXPECT_FALSE(platform::DeleteFileAt(dir.WideFile(name)));
+    EXPECT_TRUE(quenzil::platform::DeleteFileAt(dir.WideFile(name)));
+    EXPECT_FALSE(quenzil::platform::DeleteFileAt(dir.WideFile(name)));
 }
 
 TEST(TempDirectory, TwoCallProtocolWithTrailingSeparator) {
-    uint32_t needed = platform::GetTempDirectory(0, nullptr);
+    uint32_t needed = quenzil::platform::GetTempDirectory(0, nullptr);
     ASSERT_GT(needed, 1u);
     std::vector<char16_t> buf(needed);
-    uint32_t length = platform::GetTempDirectory(needed, buf.data());
+    uint32_t length = quenzil::platform::GetTempDirectory(needed, buf.data());
     EXPECT_EQ(length, needed - 1);
 #if defined(_WIN32)
     EXPECT_EQ(buf[length - 1], u'\\');
@@ -47,28 +48,28 @@ TEST(TempDirectory, TwoCallProtocolWithTrailingSeparator) {
     EXPECT_EQ(buf[length - 1], u'/');
 #endif
     EXPECT_EQ(buf[length], u'\0');
-    EXPECT_EQ(platform::GetTempDirectory(length, buf.data()), needed);
+    EXPECT_EQ(quenzil::platform::GetTempDirectory(length, buf.data()), needed);
 }
 
 TEST(PerfCounter, MovesForwardAtAPositiveFrequency) {
-    EXPECT_GT(platform::PerformanceFrequency(), 0);
-    int64_t a = platform::PerformanceCounter();
-    EXPECT_LE(a, platform::PerformanceCounter());
+    EXPECT_GT(quenzil::platform::PerformanceFrequency(), 0);
+    int64_t a = quenzil::platform::PerformanceCounter();
+    EXPECT_LE(a, quenzil::platform::PerformanceCounter());
 }
 
 TEST(Diagnostics, SinksCaptureAndRestore) {
     std::u16string debug;
-    auto previous = platform::SetDebugOutputSink([&](std::u16string_view t) { debug += t; });
-    platform::OutputDebugText(u"Total:1");
-    platform::SetDebugOutputSink(previous);
-    platform::OutputDebugText(u"ignored");
+    auto previous = quenzil::platform::SetDebugOutputSink([&](std::u16string_view t) { debug += t; });
+    quenzil::platform::OutputDebugText(u"Total:1");
+    quenzil::platform::SetDebugOutputSink(previous);
+    quenzil::platform::OutputDebugText(u"ignored");
     EXPECT_EQ(debug, u"Total:1");
 
     std::string box;
-    auto previousBox = platform::SetMessageBoxSink(
+    auto previousBox = quenzil::platform::SetMessageBoxSink(
         [&](std::string_view c, std::string_view t) { box = std::string(c) + "|" + std::string(t); });
-    platform::ShowMessageBox("Can`t open ANSI file", "in.txt");
-    platform::SetMessageBoxSink(previousBox);
+    quenzil::platform::ShowMessageBox("Can`t open ANSI file", "in.txt");
+    quenzil::platform::SetMessageBoxSink(previousBox);
     EXPECT_EQ(box, "Can`t open ANSI file|in.txt");
 }
 

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Names(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().u8string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -44,7 +45,7 @@ TEST(OutputFile, ReplacesATargetOnlyOnCommit) {
         const std::string target = dir.File("caf\xC3\xA9.out");
         if (c.existed) qtest::WriteFileBytes(target, "old");
         {
-            platform::OutputFile output = platform::OutputFile::Open(qtest::Widen(target));
+            quenzil::platform::OutputFile output = quenzil::platform::OutputFile::Open(qtest::Widen(target));
             ASSERT_TRUE(output.IsOpen());
             EXPECT_TRUE(output.IsReplacing());
             EXPECT_TRUE(output.CanSeek());
@@ -71,8 +72,9 @@ TEST(OutputFile, RefusesFoldersAndMissingFoldersWithTheSystemsReason) {
     qtest::TempDir dir;
     for (const std::string& path : {dir.path().u8string(), dir.File("no/such/folder/out"), std::string()}) {
         SCOPED_TRACE(path);
-        platform::OutputFailure failure;
-        const platform::OutputFile output = platform::OutputFile::Open(qtest::Widen(path), &failure);
+        quenzil::platform::OutputFailure failure;
+        const quenzil::platform::OutputFile output =
+            quenzil::platform::OutputFile::Open(qtest::Widen(path), &failure);
         EXPECT_FALSE(output.IsOpen());
         EXPECT_NE(failure.systemError, 0);
         EXPECT_FALSE(failure.Reason().empty());
@@ -84,9 +86,10 @@ TEST(OutputFile, LeavesAReadOnlyFileAlone) {
     qtest::TempDir dir;
     const std::string target = dir.File("read-only");
     qtest::WriteFileBytes(target, "old");
-    fs::permissions(fs::u8path(target), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(fs::u8path(target),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    platform::OutputFile output = platform::OutputFile::Open(qtest::Widen(target));
+    quenzil::platform::OutputFile output = quenzil::platform::OutputFile::Open(qtest::Widen(target));
 #if !defined(_WIN32)
     if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
 #endif
@@ -99,11 +102,11 @@ TEST(OutputFile, KnowsWhenItWouldReplaceAGivenFile) {
     qtest::TempDir dir;
     qtest::WriteFileBytes(dir.File("a"), "a");
     qtest::WriteFileBytes(dir.File("b"), "b");
-    const platform::OutputFile output = platform::OutputFile::Open(dir.WideFile("a"));
+    const quenzil::platform::OutputFile output = quenzil::platform::OutputFile::Open(dir.WideFile("a"));
     EXPECT_TRUE(output.IsSameFileAs(dir.WideFile("a")));
     EXPECT_FALSE(output.IsSameFileAs(dir.WideFile("b")));
     EXPECT_FALSE(output.IsSameFileAs(dir.WideFile("missing")));
-    const platform::OutputFile fresh = platform::OutputFile::Open(dir.WideFile("new"));
+    const quenzil::platform::OutputFile fresh = quenzil::platform::OutputFile::Open(dir.WideFile("new"));
     EXPECT_FALSE(fresh.IsSameFileAs(dir.WideFile("new")));
 }
 

@@ -92,7 +92,7 @@ std::u16string WriteBlobProject(const qtest::TempDir& dir, const std::vector<std
     std::string xml = "<kor:ProjectFile>";
     for (const std::string& text : texts) xml += "<Blob>" + text + "</Blob>";
     xml += "</kor:ProjectFile>";
-    qwriter::ProjectFileOptions options;
+    quenzil::writer::ProjectFileOptions options;
     options.level = 1;
     options.key = 0xC0FFEE11;
     options.extraEntries = {{"data_1", EntryBytes(1), eSAXCompressionNone},
@@ -114,7 +114,8 @@ TEST(BlobValuesTest, TextForms) {
     };
     const Case cases[] = {
         {"plain", "0 16 data_1", true, BlobResult::eSet, data1.substr(0, 16)},
-        {"white space and line breaks", " \n\t0 \r\n 16\n data_1 \n", true, BlobResult::eSet, data1.substr(0, 16)},
+        {"white space and line breaks", " \n\t0 \r\n 16\n data_1 \n", true, BlobResult::eSet,
+         data1.substr(0, 16)},
         {"a fourth field is ignored", "0 16 data_1 more", true, BlobResult::eSet, data1.substr(0, 16)},
         {"deflated entry, inner window", "50 30 data_2", true, BlobResult::eSet, data2.substr(50, 30)},
         {"letter case of the name", "10 5 DATA_2", true, BlobResult::eSet, data2.substr(10, 5)},
@@ -158,13 +159,15 @@ TEST(BlobValuesTest, TextForms) {
 
 TEST(BlobValuesTest, EntryOpensFollowTheReadingOrder) {
     qtest::TempDir dir;
-    std::vector<qwriter::BlobPlacement> placements;
-    const std::vector<qwriter::BlobEntry> entries = {
-        {"data_7", eSAXCompressionDefault, {std::string(100, 'a'), std::string(100, 'b'), std::string(50, 'c')}}};
+    std::vector<quenzil::writer::BlobPlacement> placements;
+    const std::vector<quenzil::writer::BlobEntry> entries = {
+        {"data_7",
+         eSAXCompressionDefault,
+         {std::string(100, 'a'), std::string(100, 'b'), std::string(50, 'c')}}};
     struct Case {
         const char* name;
-        std::vector<int> order;         // placements in document order
-        std::vector<uint64_t> opens;    // entry opens by each ReadValue
+        std::vector<int> order;       // placements in document order
+        std::vector<uint64_t> opens;  // entry opens by each ReadValue
         bool upperCaseSecond = false;
     };
     const Case cases[] = {
@@ -176,17 +179,17 @@ TEST(BlobValuesTest, EntryOpensFollowTheReadingOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Placements are computed first, then written with the document.
-        placements = qwriter::LayoutBlobEntries(entries);
+        placements = quenzil::writer::LayoutBlobEntries(entries);
         std::string xml = "<kor:ProjectFile>";
         for (size_t i = 0; i < c.order.size(); ++i) {
-            qwriter::BlobPlacement placement = placements[size_t(c.order[i])];
+            quenzil::writer::BlobPlacement placement = placements[size_t(c.order[i])];
             if (c.upperCaseSecond && i == 1) placement.entry = "DATA_7";
-            xml += "<Blob>" + qwriter::BlobValueText(placement) + "</Blob>";
+            xml += "<Blob>" + quenzil::writer::BlobValueText(placement) + "</Blob>";
         }
         xml += "</kor:ProjectFile>";
-        qwriter::ProjectFileOptions options;
-        std::vector<qwriter::BlobPlacement> written;
-        options.writeMore = qwriter::BlobEntriesWriter(entries, &written);
+        quenzil::writer::ProjectFileOptions options;
+        std::vector<quenzil::writer::BlobPlacement> written;
+        options.writeMore = quenzil::writer::BlobEntriesWriter(entries, &written);
         const std::u16string path = qtest::WriteProject(dir.File("order.kpf"), xml, options);
         ASSERT_EQ(placements, written);
 
@@ -251,9 +254,9 @@ TEST(BlobValuesTest, ReadErrorInABlobBecomesADeflateError) {
 TEST(BlobValuesTest, HandedOutReadersLiveUntilTheEndTag) {
     qtest::TempDir dir;
     const std::u16string path = qtest::WriteProject(
-        dir.File("life.kpf"), "<kor:ProjectFile><Blob>0 8 data_1</Blob><Next>0 8 data_1</Next></kor:ProjectFile>",
-        [] {
-            qwriter::ProjectFileOptions options;
+        dir.File("life.kpf"),
+        "<kor:ProjectFile><Blob>0 8 data_1</Blob><Next>0 8 data_1</Next></kor:ProjectFile>", [] {
+            quenzil::writer::ProjectFileOptions options;
             options.extraEntries = {{"data_1", EntryBytes(1), eSAXCompressionNone}};
             return options;
         }());

@@ -34,7 +34,7 @@ TEST(ExtractXMLHeaderTest, OutputIsTheDecipheredDocument) {
             for (std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 4099u, 8192u, 20003u}) {
                 SCOPED_TRACE("level " + std::to_string(level) + (alternative ? " KR" : " PK") + " size " +
                              std::to_string(size));
-                qwriter::ProjectFileOptions options;
+                quenzil::writer::ProjectFileOptions options;
                 options.level = level;
                 options.key = 0xA5A5F00D;
                 options.alternativeSignatures = alternative;
@@ -50,11 +50,11 @@ TEST(ExtractXMLHeaderTest, OutputIsTheDecipheredDocument) {
 
 TEST(ExtractXMLHeaderTest, Failures) {
     qtest::TempDir dir;
-    qwriter::ProjectFileOptions level1;
+    quenzil::writer::ProjectFileOptions level1;
     level1.level = 1;
     level1.key = 9;
-    qwriter::ProjectFileOptions level5;
-    level5.descriptorBytes = qwriter::DescriptorBytes(5, 0);
+    quenzil::writer::ProjectFileOptions level5;
+    level5.descriptorBytes = quenzil::writer::DescriptorBytes(5, 0);
     const std::u16string good = qtest::WriteProject(dir.File("good.kpf"), Bytes(9000), level1);
     const std::u16string corrupt = qtest::WriteProject(dir.File("corrupt.kpf"), Bytes(9000), level1);
     readertest::CorruptEntryData(dir.File("corrupt.kpf"), "header.xml");
@@ -83,7 +83,8 @@ TEST(ExtractXMLHeaderTest, Failures) {
     const std::string missingDir = dir.File("no/such/dir/out.xml");
     const Case cases[] = {
         {"project file missing", dir.WideFile("absent.kpf"), dir.File("o1.xml"), false, eOpenRead, false},
-        {"project file not a container", dir.WideFile("text.txt"), dir.File("o2.xml"), false, eOpenRead, false},
+        {"project file not a container", dir.WideFile("text.txt"), dir.File("o2.xml"), false, eOpenRead,
+         false},
         {"unknown level", qtest::WriteProject(dir.File("l5.kpf"), "<kor:ProjectFile/>", level5),
          dir.File("o3.xml"), false, eUnknownLevel, false},
         {"no header.xml, output left as it was", noHeader, dir.File("o4.xml"), true, eNotProject, true},
@@ -133,18 +134,18 @@ TEST(ReaderQueriesTest, EncryptionLevelAndArchiveName) {
     qtest::TempDir dir;
     struct Case {
         const char* name;
-        qwriter::ProjectFileOptions options;
+        quenzil::writer::ProjectFileOptions options;
         int level;
         const char16_t* display;
         bool known;
     };
-    qwriter::ProjectFileOptions level0;
-    qwriter::ProjectFileOptions level0WithDescriptor;
+    quenzil::writer::ProjectFileOptions level0;
+    quenzil::writer::ProjectFileOptions level0WithDescriptor;
     level0WithDescriptor.writeDescriptor = true;
-    qwriter::ProjectFileOptions level1;
+    quenzil::writer::ProjectFileOptions level1;
     level1.level = 1;
     level1.key = 1234;
-    qwriter::ProjectFileOptions level2;
+    quenzil::writer::ProjectFileOptions level2;
     level2.level = 2;
     const Case cases[] = {
         {"no descriptor", level0, 0, u"No Encryption", true},
@@ -154,7 +155,8 @@ TEST(ReaderQueriesTest, EncryptionLevelAndArchiveName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::u16string path = qtest::WriteProject(dir.File("q.kpf"), readertest::kSampleDocument, c.options);
+        const std::u16string path =
+            qtest::WriteProject(dir.File("q.kpf"), readertest::kSampleDocument, c.options);
         TestReader reader;
         std::u16string display = u"unchanged";
         EXPECT_EQ(-1, reader.GetFileInfoEncryption());
@@ -182,10 +184,11 @@ TEST(ReaderQueriesTest, EncryptionLevelAndArchiveName) {
 
 TEST(TimingReportTest, FormatsSixDecimalsAndAFloatTotal) {
     EXPECT_EQ(u"Total:3.750000\nDecompressing:1.500000\nDecrypting:0.250000\nParsing:2.000000\n",
-              qreader::FormatTimingReport(1.5f, 0.25f, 2.0f));
+              quenzil::reader::FormatTimingReport(1.5f, 0.25f, 2.0f));
     // The total is a float sum: 16777216 + 1 + 1 rounds to 16777216 at each step.
-    EXPECT_EQ(u"Total:16777216.000000\nDecompressing:16777216.000000\nDecrypting:1.000000\nParsing:1.000000\n",
-              qreader::FormatTimingReport(16777216.0f, 1.0f, 1.0f));
+    EXPECT_EQ(
+        u"Total:16777216.000000\nDecompressing:16777216.000000\nDecrypting:1.000000\nParsing:1.000000\n",
+        quenzil::reader::FormatTimingReport(16777216.0f, 1.0f, 1.0f));
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ using testing::ElementsAreArray;
 
 // The events of the sample document with a root handler R that pushes P for Obj.
 const std::vector<std::string> kSampleEvents = {
-    "R:tag kor:ProjectFile", "R:tag Obj", "P:onpush", "P:setid 7",
-    "P:tag Name",            "P:end Name", "R:end Obj", "R:end kor:ProjectFile"};
+    "R:tag kor:ProjectFile", "R:tag Obj", "P:onpush", "P:setid 7", "P:tag Name", "P:end Name", "R:end Obj",
+    "R:end kor:ProjectFile"};
 
 // Parses xml (written as a level-0 project file) with a recording root
 // handler answering `answer`; returns the log.
@@ -49,18 +49,22 @@ TEST(ParsePipelineTest, SampleDocumentAtEveryLevelAndSignature) {
         ESAXCompressionLevel headerLevel;
     };
     const Case cases[] = {
-        {0, 0, false, eSAXCompressionDefault}, {0, 0, true, eSAXCompressionDefault},
-        {1, 0x1234ABCD, false, eSAXCompressionDefault}, {1, 0xFFFFFFFF, true, eSAXCompressionNone},
-        {2, 0, false, eSAXCompressionNone},    {2, 0, true, eSAXCompressionBest},
+        {0, 0, false, eSAXCompressionDefault},
+        {0, 0, true, eSAXCompressionDefault},
+        {1, 0x1234ABCD, false, eSAXCompressionDefault},
+        {1, 0xFFFFFFFF, true, eSAXCompressionNone},
+        {2, 0, false, eSAXCompressionNone},
+        {2, 0, true, eSAXCompressionBest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + (c.alternative ? " KR" : " PK"));
-        qwriter::ProjectFileOptions options;
+        quenzil::writer::ProjectFileOptions options;
         options.level = c.level;
         options.key = c.key;
         options.alternativeSignatures = c.alternative;
         options.headerLevel = c.headerLevel;
-        const std::u16string path = qtest::WriteProject(dir.File("sample.kpf"), readertest::kSampleDocument, options);
+        const std::u16string path =
+            qtest::WriteProject(dir.File("sample.kpf"), readertest::kSampleDocument, options);
 
         std::vector<std::string> log;
         Recorder root("R", log);
@@ -79,8 +83,8 @@ TEST(ParsePipelineTest, SampleDocumentAtEveryLevelAndSignature) {
         reader.Parse(path, &root);
 
         EXPECT_THAT(log, ElementsAreArray(kSampleEvents));
-        EXPECT_THAT(reader.Ids(), ElementsAre(std::make_pair(0u, nullptr),
-                                              std::make_pair(7u, pushed.GetReference())));
+        EXPECT_THAT(reader.Ids(),
+                    ElementsAre(std::make_pair(0u, nullptr), std::make_pair(7u, pushed.GetReference())));
         EXPECT_EQ(c.level, reader.GetFileInfoEncryption());
         EXPECT_EQ(1u, reader.HandlerDepth());
         EXPECT_EQ(&root, reader.CurrentHandler());
@@ -89,13 +93,11 @@ TEST(ParsePipelineTest, SampleDocumentAtEveryLevelAndSignature) {
 }
 
 TEST(ParsePipelineTest, AnswersDecideWhatIsSkipped) {
-    const std::string threeLevels =
-        "<kor:ProjectFile><A><B><C/></B></A><D>t</D></kor:ProjectFile>";
+    const std::string threeLevels = "<kor:ProjectFile><A><B><C/></B></A><D>t</D></kor:ProjectFile>";
     // A handler answering false still sees the root's children (never skipped),
     // but none of their descendants.
-    EXPECT_THAT(ParseLogged(threeLevels, false),
-                ElementsAre("R:tag kor:ProjectFile", "R:tag A", "R:end A", "R:tag D", "R:end D",
-                            "R:end kor:ProjectFile"));
+    EXPECT_THAT(ParseLogged(threeLevels, false), ElementsAre("R:tag kor:ProjectFile", "R:tag A", "R:end A",
+                                                             "R:tag D", "R:end D", "R:end kor:ProjectFile"));
     EXPECT_THAT(ParseLogged(threeLevels, true),
                 ElementsAre("R:tag kor:ProjectFile", "R:tag A", "R:tag B", "R:tag C", "R:end C", "R:end B",
                             "R:end A", "R:tag D", "R:end D", "R:end kor:ProjectFile"));
@@ -111,16 +113,24 @@ TEST(ParsePipelineTest, IdElementsRegisterTheCurrentHandler) {
     };
     // Every object is read by the root handler R (answering true, pushing nothing).
     const Case cases[] = {
-        {"later id replaces earlier", "<A><id>5</id></A><B><id>5</id></B>",
-         {"R:tag A", "R:setid 5", "R:end A", "R:tag B", "R:setid 5", "R:end B"}, {5}},
-        {"white space around the number", "<A><id> 42 \n</id></A>", {"R:tag A", "R:setid 42", "R:end A"},
+        {"later id replaces earlier",
+         "<A><id>5</id></A><B><id>5</id></B>",
+         {"R:tag A", "R:setid 5", "R:end A", "R:tag B", "R:setid 5", "R:end B"},
+         {5}},
+        {"white space around the number",
+         "<A><id> 42 \n</id></A>",
+         {"R:tag A", "R:setid 42", "R:end A"},
          {42}},
-        {"registering 0 replaces the null entry", "<A><id>0</id></A>", {"R:tag A", "R:setid 0", "R:end A"},
+        {"registering 0 replaces the null entry",
+         "<A><id>0</id></A>",
+         {"R:tag A", "R:setid 0", "R:end A"},
          {0}},
         {"empty text registers nothing", "<A><id></id></A>", {"R:tag A", "R:end A"}, {}},
         {"text without a number registers nothing", "<A><id>abc</id></A>", {"R:tag A", "R:end A"}, {}},
         {"a number too large registers nothing", "<A><id>4294967296</id></A>", {"R:tag A", "R:end A"}, {}},
-        {"digits before other text count", "<A><id>12ab</id></A>", {"R:tag A", "R:setid 12", "R:end A"},
+        {"digits before other text count",
+         "<A><id>12ab</id></A>",
+         {"R:tag A", "R:setid 12", "R:end A"},
          {12}},
         {"id of the root element itself", "<id>3</id>", {"R:setid 3"}, {3}},
     };
@@ -153,8 +163,8 @@ TEST(ParsePipelineTest, IdInsideSkippedElementRegistersNothing) {
     root.onTag = [&](const std::u16string& tag, MSAXReader*) { root.answer = tag != u"A"; };
     TestReader reader;
     reader.Parse(path, &root);
-    EXPECT_THAT(log, ElementsAre("R:tag kor:ProjectFile", "R:tag A", "R:end A", "R:tag C", "R:setid 4", "R:end C",
-                                 "R:end kor:ProjectFile"));
+    EXPECT_THAT(log, ElementsAre("R:tag kor:ProjectFile", "R:tag A", "R:end A", "R:tag C", "R:setid 4",
+                                 "R:end C", "R:end kor:ProjectFile"));
     EXPECT_EQ(0u, reader.Ids().count(9));
     EXPECT_EQ(1u, reader.Ids().count(4));
 }
@@ -170,7 +180,7 @@ TEST(ParsePipelineTest, ChunksOfHeaderXml) {
     for (int level = 0; level <= 2; ++level) {
         for (const Case& c : cases) {
             SCOPED_TRACE("level " + std::to_string(level) + " size " + std::to_string(c.size));
-            qwriter::ProjectFileOptions options;
+            quenzil::writer::ProjectFileOptions options;
             options.level = level;
             options.key = 0x9E3779B9;
             const std::u16string path =
@@ -209,7 +219,7 @@ TEST(ParsePipelineTest, FailuresReleaseEverything) {
     std::u16string notZip = dir.WideFile("plain.txt");
     qtest::WriteFileBytes(dir.File("plain.txt"), "this is no zip container");
 
-    qwriter::ProjectFileOptions noHeader;
+    quenzil::writer::ProjectFileOptions noHeader;
     noHeader.level = 1;
     noHeader.key = 77;
     // The writer always writes "header.xml"; a container without it is made
@@ -219,7 +229,7 @@ TEST(ParsePipelineTest, FailuresReleaseEverything) {
         MZipArchive archive;
         ASSERT_TRUE(archive.Create(withoutHeader));
         MZipFile descriptor = archive.OpenNewFile("blob_0000", eSAXCompressionDefault);
-        const std::string bytes = qwriter::DescriptorBytes(1, 77);
+        const std::string bytes = quenzil::writer::DescriptorBytes(1, 77);
         archive.WriteFile(descriptor, bytes.data(), uint32_t(bytes.size()));
         archive.CloseNewFile(descriptor);
         MZipFile other = archive.OpenNewFile("header.xml.bak", eSAXCompressionDefault);
@@ -227,17 +237,18 @@ TEST(ParsePipelineTest, FailuresReleaseEverything) {
         archive.CloseNewFile(other);
         ASSERT_TRUE(archive.Close());
     }
-    qwriter::ProjectFileOptions level5;
-    level5.descriptorBytes = qwriter::DescriptorBytes(5, 0);
-    qwriter::ProjectFileOptions level2;
+    quenzil::writer::ProjectFileOptions level5;
+    level5.descriptorBytes = quenzil::writer::DescriptorBytes(5, 0);
+    quenzil::writer::ProjectFileOptions level2;
     level2.level = 2;
-    qwriter::ProjectFileOptions level1;
+    quenzil::writer::ProjectFileOptions level1;
     level1.level = 1;
     level1.key = 3;
 
     const std::u16string corrupt = qtest::WriteProject(dir.File("corrupt.kpf"), wellFormed, level1);
     readertest::CorruptEntryData(dir.File("corrupt.kpf"), "header.xml");
-    const std::u16string corruptDescriptor = qtest::WriteProject(dir.File("corruptdesc.kpf"), wellFormed, level1);
+    const std::u16string corruptDescriptor =
+        qtest::WriteProject(dir.File("corruptdesc.kpf"), wellFormed, level1);
     readertest::CorruptEntryData(dir.File("corruptdesc.kpf"), "blob_0000");
 
     enum Thrown { eOpenRead, eUnknownLevel, eZipDeflate, eNotProject, eParse, eDeflate };
@@ -254,13 +265,21 @@ TEST(ParsePipelineTest, FailuresReleaseEverything) {
         {"unknown level", qtest::WriteProject(dir.File("l5.kpf"), wellFormed, level5), eUnknownLevel, {}, -1},
         {"unreadable descriptor", corruptDescriptor, eZipDeflate, {}, -1},
         {"no header.xml", withoutHeader, eNotProject, {}, 1},
-        {"foreign root element", qtest::WriteProject(dir.File("root.kpf"), "<Project><A/></Project>", level2),
-         eNotProject, {}, 2},
+        {"foreign root element",
+         qtest::WriteProject(dir.File("root.kpf"), "<Project><A/></Project>", level2),
+         eNotProject,
+         {},
+         2},
         {"root element differs in case",
-         qtest::WriteProject(dir.File("case.kpf"), "<kor:projectfile/>"), eNotProject, {}, 0},
+         qtest::WriteProject(dir.File("case.kpf"), "<kor:projectfile/>"),
+         eNotProject,
+         {},
+         0},
         {"truncated document",
-         qtest::WriteProject(dir.File("trunc.kpf"), "<kor:ProjectFile><A>1</A><B>", level1), eParse,
-         {"R:tag kor:ProjectFile", "R:tag A", "R:end A"}, 1},
+         qtest::WriteProject(dir.File("trunc.kpf"), "<kor:ProjectFile><A>1</A><B>", level1),
+         eParse,
+         {"R:tag kor:ProjectFile", "R:tag A", "R:end A"},
+         1},
         {"read error in header.xml", corrupt, eDeflate, {}, 1},
     };
     for (const Case& c : cases) {
@@ -269,7 +288,9 @@ TEST(ParsePipelineTest, FailuresReleaseEverything) {
         Recorder root("R", log);
         // Registered objects are not resolved after these failures.
         Recorder object("O", log);
-        root.onTag = [&](const std::u16string&, MSAXReader* reader) { reader->AddToReferenceResolver(&object); };
+        root.onTag = [&](const std::u16string&, MSAXReader* reader) {
+            reader->AddToReferenceResolver(&object);
+        };
         TestReader reader;
         readertest::DebugCapture debug;
         try {
@@ -323,7 +344,8 @@ private:
 TEST(ParsePipelineTest, StopParsingResolvesReferencesAndNamesTheElement) {
     qtest::TempDir dir;
     const std::u16string path = qtest::WriteProject(
-        dir.File("stop.kpf"), "<kor:ProjectFile><A><id>1</id></A><B><C>t</C></B><D><id>2</id></D></kor:ProjectFile>");
+        dir.File("stop.kpf"),
+        "<kor:ProjectFile><A><id>1</id></A><B><C>t</C></B><D><id>2</id></D></kor:ProjectFile>");
     struct Case {
         std::string stopAt;
         std::u16string tag;  // the innermost open element at that moment
@@ -430,10 +452,11 @@ TEST(ParsePipelineTest, OtherExceptionsPassUnchangedWithoutResolving) {
 
 TEST(ParsePipelineTest, OneTimingReportPerSuccessfulParse) {
     qtest::TempDir dir;
-    qwriter::ProjectFileOptions options;
+    quenzil::writer::ProjectFileOptions options;
     options.level = 1;
     options.key = 5;
-    const std::u16string path = qtest::WriteProject(dir.File("t.kpf"), readertest::DocumentOfSize(20000), options);
+    const std::u16string path =
+        qtest::WriteProject(dir.File("t.kpf"), readertest::DocumentOfSize(20000), options);
     std::vector<std::string> log;
     Recorder root("R", log);
     TestReader reader;
@@ -459,9 +482,9 @@ TEST(ParsePipelineTest, OneTimingReportPerSuccessfulParse) {
 
 TEST(ParsePipelineTest, SecondParseStartsClean) {
     qtest::TempDir dir;
-    const std::u16string first = qtest::WriteProject(
-        dir.File("a.kpf"), "<kor:ProjectFile><A><id>1</id></A><B/></kor:ProjectFile>");
-    qwriter::ProjectFileOptions level1;
+    const std::u16string first =
+        qtest::WriteProject(dir.File("a.kpf"), "<kor:ProjectFile><A><id>1</id></A><B/></kor:ProjectFile>");
+    quenzil::writer::ProjectFileOptions level1;
     level1.level = 1;
     const std::u16string second = qtest::WriteProject(
         dir.File("b.kpf"), "<kor:ProjectFile><A><id>2</id></A></kor:ProjectFile>", level1);
@@ -534,7 +557,7 @@ TEST(ParsePipelineTest, TemporaryDirectoryIsFilledByTheFirstParse) {
     // Even a parse that fails to open its file fills it.
     EXPECT_THROW(reader.Parse(dir.WideFile("absent.kpf"), &root), MSAXError::MFileOpenRead);
     char16_t system[4096];
-    const uint32_t length = platform::GetTempDirectory(4096, system);
+    const uint32_t length = quenzil::platform::GetTempDirectory(4096, system);
     ASSERT_GT(length, 0u);
     const std::u16string expected(system, length);
     EXPECT_EQ(expected, reader.GetTempDirectory());

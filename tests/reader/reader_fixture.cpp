@@ -4,14 +4,13 @@
 
 namespace readertest {
 
-const char* const kSampleDocument =
-    "<kor:ProjectFile><Obj><id>7</id><Name>x</Name></Obj></kor:ProjectFile>";
+const char* const kSampleDocument = "<kor:ProjectFile><Obj><id>7</id><Name>x</Name></Obj></kor:ProjectFile>";
 
 DebugCapture::DebugCapture()
-    : previous_(platform::SetDebugOutputSink(
+    : _previous(quenzil::platform::SetDebugOutputSink(
           [this](std::u16string_view text) { reports.emplace_back(text); })) {}
 
-DebugCapture::~DebugCapture() { platform::SetDebugOutputSink(previous_); }
+DebugCapture::~DebugCapture() { quenzil::platform::SetDebugOutputSink(_previous); }
 
 std::string DocumentOfSize(std::size_t size) {
     const std::string head = "<kor:ProjectFile><Pad>";

@@ -106,7 +106,7 @@ public:
     std::vector<std::u16string> reports;
 
 private:
-    platform::DebugOutputSink previous_;
+    quenzil::platform::DebugOutputSink _previous;
 };
 
 // A document with root "kor:ProjectFile" of exactly size bytes (size >= 64).

@@ -95,8 +95,8 @@ TEST(ReferencesTest, LookupFindsLaterObjectsAndTellsNullFromMissing) {
     };
     TestReader reader;
     // The referrer comes before the object it names.
-    ParseDocument(reader,
-                  "<kor:ProjectFile><Ref><id>1</id></Ref><Target><id>2</id></Target></kor:ProjectFile>", &root);
+    ParseDocument(
+        reader, "<kor:ProjectFile><Ref><id>1</id></Ref><Target><id>2</id></Target></kor:ProjectFile>", &root);
     EXPECT_THAT(referrer.present, ElementsAre(true, true, false));
     EXPECT_EQ(target.GetReference(), referrer.found[0]);
     EXPECT_EQ(nullptr, referrer.found[1]);  // 0 is null, not missing
@@ -185,8 +185,8 @@ TEST(HelpersTest, PushedHelperIsOwnedInitialisedAndDeletedWithTheReader) {
         TestReader reader;
         reader.InitHelpersAfterLoading();  // none yet: nothing happens
         ParseDocument(reader, readertest::kSampleDocument, &root);
-        EXPECT_THAT(log, ElementsAre("R:tag kor:ProjectFile", "R:tag Obj", "H:onpush", "H:setid 7", "H:tag Name",
-                                     "H:end Name", "R:end Obj", "R:end kor:ProjectFile"));
+        EXPECT_THAT(log, ElementsAre("R:tag kor:ProjectFile", "R:tag Obj", "H:onpush", "H:setid 7",
+                                     "H:tag Name", "H:end Name", "R:end Obj", "R:end kor:ProjectFile"));
         log.clear();
         reader.InitHelpersAfterLoading();
         reader.InitHelpersAfterLoading();

@@ -7,13 +7,13 @@
 namespace qtest {
 
 std::u16string WriteProject(const std::string& path, std::string_view document,
-                            const qwriter::ProjectFileOptions& options) {
+                            const quenzil::writer::ProjectFileOptions& options) {
     const std::u16string widePath = Widen(path);
-    qwriter::WriteProjectFile(widePath, document, options);
+    quenzil::writer::WriteProjectFile(widePath, document, options);
     return widePath;
 }
 
-std::string ProjectBytes(std::string_view document, const qwriter::ProjectFileOptions& options) {
+std::string ProjectBytes(std::string_view document, const quenzil::writer::ProjectFileOptions& options) {
     TempDir dir;
     WriteProject(dir.File("w.kor"), document, options);
     return ReadFileBytes(dir.File("w.kor"));
@@ -23,7 +23,8 @@ std::string ReadEntry(MZipArchive& archive, const std::string& name) {
     MZipFile file = archive.OpenFile(name);
     std::string content;
     char buffer[8192];
-    for (int got; (got = archive.ReadFile(file, buffer, sizeof buffer)) > 0;) content.append(buffer, size_t(got));
+    for (int got; (got = archive.ReadFile(file, buffer, sizeof buffer)) > 0;)
+        content.append(buffer, size_t(got));
     const bool whole = archive.IsEndOfFile(file);
     if (archive.CloseFile(file) != 0) throw std::runtime_error("entry " + name + ": CRC-32 differs");
     if (!whole) throw std::runtime_error("entry " + name + ": ends early");

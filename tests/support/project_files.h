@@ -12,10 +12,10 @@ namespace qtest {
 // Writes the project file the writer makes for document at path (UTF-8);
 // returns the path as UTF-16.
 std::u16string WriteProject(const std::string& path, std::string_view document,
-                            const qwriter::ProjectFileOptions& options = {});
+                            const quenzil::writer::ProjectFileOptions& options = {});
 
 // The bytes of that project file, made in a temporary directory.
-std::string ProjectBytes(std::string_view document, const qwriter::ProjectFileOptions& options = {});
+std::string ProjectBytes(std::string_view document, const quenzil::writer::ProjectFileOptions& options = {});
 
 // The whole content of entry name of an open archive, or of the container at
 // path. Throws std::runtime_error when the entry ends early or its CRC-32

@@ -16,7 +16,7 @@ TempDir::TempDir() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto candidate = base / ("quenzil-test-" + std::to_string(rd()));
         if (std::filesystem::create_directory(candidate)) {
-            path_ = candidate;
+            _path = candidate;
             return;
         }
     }
@@ -25,14 +25,14 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(_path, ec);
 }
 
 // The directory as UTF-8 followed by the name's bytes unchanged, so a test can
 // spell a name in another code page. (On Windows a plain narrow path would be
 // read in the ANSI code page, hence u8string and u8path throughout.)
 std::string TempDir::File(std::string_view name) const {
-    std::string file = path_.u8string();
+    std::string file = _path.u8string();
     file.push_back(char(std::filesystem::path::preferred_separator));
     file.append(name);
     return file;
@@ -53,11 +53,11 @@ void WriteFileBytes(const std::string& path, std::string_view bytes) {
 }
 
 std::u16string Widen(std::string_view utf8) {
-    return platform::MultiByteToWide(platform::kCodePageUtf8, utf8);
+    return quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageUtf8, utf8);
 }
 
 std::string Narrow(std::u16string_view utf16) {
-    return platform::WideToMultiByte(platform::kCodePageUtf8, utf16);
+    return quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageUtf8, utf16);
 }
 
 }  // namespace qtest

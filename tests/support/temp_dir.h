@@ -15,13 +15,13 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return _path; }
     // Path of a file in the directory, as UTF-8 and as UTF-16.
     std::string File(std::string_view name) const;
     std::u16string WideFile(std::string_view name) const;
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path _path;
 };
 
 // Whole-file helpers.

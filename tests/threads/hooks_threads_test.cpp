@@ -18,8 +18,8 @@ namespace {
 TEST(HooksThreads, SinksAndCodePageChangeWhileOtherThreadsRead) {
     qtest::TempDir dir;
     const std::string project = dir.File("p.kpf");
-    qwriter::WriteProjectFile(qtest::Widen(project),
-                              "<kor:ProjectFile><Version><Major>4</Major></Version></kor:ProjectFile>", {});
+    quenzil::writer::WriteProjectFile(
+        qtest::Widen(project), "<kor:ProjectFile><Version><Major>4</Major></Version></kor:ProjectFile>", {});
     const std::string missing = dir.File("missing.txt");
     const std::string output = dir.File("out.txt");
 

@@ -87,9 +87,8 @@ void CheckFileVersions(FileVersionFn fileVersion, const std::string& samples) {
         Version v{-1, -1, -1, -1};
         try {
             fileVersion(path.c_str(), &v.major, &v.minor, &v.fixed, &v.build);
-            Check(v == c.expected, std::string("FileVersion ") + c.file + " -> " +
-                                       std::to_string(v.major) + "." + std::to_string(v.minor) +
-                                       "." + std::to_string(v.fixed) + "." +
+            Check(v == c.expected, std::string("FileVersion ") + c.file + " -> " + std::to_string(v.major) +
+                                       "." + std::to_string(v.minor) + "." + std::to_string(v.fixed) + "." +
                                        std::to_string(v.build));
         } catch (...) {
             Check(false, std::string("FileVersion ") + c.file + " threw");
@@ -121,8 +120,7 @@ void CheckFileVersionFailures(FileVersionFn fileVersion) {
         Check(false, "FileVersion on a text file returned");
     } catch (const MSAXError::MGeneric& e) {
         Check(e.code != 0 && !e.message.empty() && v == Version{7, 7, 7, 7},
-              "FileVersion on a text file throws an MSAXError (code " + std::to_string(e.code) +
-                  ")");
+              "FileVersion on a text file throws an MSAXError (code " + std::to_string(e.code) + ")");
     } catch (...) {
         Check(false, "FileVersion on a text file threw something else");
     }
@@ -147,8 +145,7 @@ void CheckConversions(ConvertToUnicodeFn convert) {
         // CR LF is read as LF in text mode and written back as CR LF.
         std::string text = c.ansi;
         for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
-        Check(ok && ReadBytes(out) == ExpectedUtf16(text),
-              std::string("ConvertToUnicode ") + c.name);
+        Check(ok && ReadBytes(out) == ExpectedUtf16(text), std::string("ConvertToUnicode ") + c.name);
     }
     DeleteFileA(in.c_str());
     DeleteFileA(out.c_str());
@@ -167,14 +164,14 @@ void CheckIdentity(HMODULE library) {
     std::u16string text = *info != nullptr ? std::u16string(*info) : std::u16string();
     Check(text.compare(0, prefix.size(), prefix) == 0 && text.back() == u'>',
           "__g_korlibrary_info is the library's identity string");
-    Check(version->info == *info && version->name != nullptr &&
-              std::u16string(version->name) == u"Quenzil",
+    Check(version->info == *info && version->name != nullptr && std::u16string(version->name) == u"Quenzil",
           "__g_version names the library and points to the identity string");
 
     // The sibling module came in with the library, as its import.
     HMODULE sibling = GetModuleHandleA("KorSAX.08.00.dll");
     auto siblingData = sibling == nullptr ? nullptr
-        : Lookup<const char16_t* const*>(sibling, "_ZN18KorSax_08_00_00_0019__g_korlibrary_infoE");
+                                          : Lookup<const char16_t* const*>(
+                                                sibling, "_ZN18KorSax_08_00_00_0019__g_korlibrary_infoE");
     Check(siblingData != nullptr && siblingInfo() == *siblingData,
           "__GetKorLibraryInfo returns KorSAX.08.00.dll's identity string");
 }

@@ -43,7 +43,7 @@ public:
     std::function<void(const std::string& event)> thrower;
 
     bool HoldsParser() const { return _parser != nullptr; }
-    bool HoldsFile() const { return _file != platform::kInvalidFileHandle; }
+    bool HoldsFile() const { return _file != quenzil::platform::kInvalidFileHandle; }
     std::size_t Depth() const { return _tagStack.size(); }
 
     // Parses bytes as one document handed to the parser in pieces of at most

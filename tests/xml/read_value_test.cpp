@@ -21,8 +21,8 @@ constexpr uint32_t kOldUInt = 99;
 struct NumberCase {
     const char* label;
     std::u16string text;
-    bool result;                           // ReadValue's answer
-    std::optional<int32_t> asInt;          // nullopt: old value kept
+    bool result;                   // ReadValue's answer
+    std::optional<int32_t> asInt;  // nullopt: old value kept
     std::optional<uint32_t> asUInt;
 };
 
@@ -43,35 +43,33 @@ TEST_P(ReadNumber, IntAndUnsigned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReadNumber,
-    ::testing::Values(
-        NumberCase{"Plain", u"42", true, 42, 42u},
-        NumberCase{"LeadingSpaceTrailingLetters", u"  42abc", true, 42, 42u},
-        NumberCase{"NoNumber", u"abc", true, std::nullopt, std::nullopt},
-        NumberCase{"Empty", u"", false, std::nullopt, std::nullopt},
-        NumberCase{"OnlySpace", u"  \n", true, std::nullopt, std::nullopt},
-        NumberCase{"Negative", u"-2", true, -2, 4294967294u},
-        NumberCase{"Plus", u"+7", true, 7, 7u},
-        NumberCase{"StopsAtLetter", u"7b", true, 7, 7u},
-        NumberCase{"SpaceAround", u" 7\n", true, 7, 7u},
-        NumberCase{"AllStreamSpace", u"\t\n\v\f\r 5", true, 5, 5u},
-        NumberCase{"StopsAtSpace", u"1 2", true, 1, 1u},
-        NumberCase{"HexPrefixReadsZero", u"0x1A", true, 0, 0u},
-        NumberCase{"LeadingZeros", u"000000000000000000000042", true, 42, 42u},
-        NumberCase{"MinusZero", u"-0", true, 0, 0u},
-        NumberCase{"SignOnly", u"-", true, std::nullopt, std::nullopt},
-        NumberCase{"SpaceAfterSign", u"- 5", true, std::nullopt, std::nullopt},
-        NumberCase{"TwoSigns", u"+-5", true, std::nullopt, std::nullopt},
-        NumberCase{"FullWidthDigit", u"\uFF15", true, std::nullopt, std::nullopt},
-        NumberCase{"IntMax", u"2147483647", true, 2147483647, 2147483647u},
-        NumberCase{"IntMaxPlusOne", u"2147483648", true, std::nullopt, 2147483648u},
-        NumberCase{"IntMin", u"-2147483648", true, INT32_MIN, 2147483648u},
-        NumberCase{"BelowIntMin", u"-2147483649", true, std::nullopt, 2147483647u},
-        NumberCase{"UIntMax", u"4294967295", true, std::nullopt, 4294967295u},
-        NumberCase{"UIntMaxNegated", u"-4294967295", true, std::nullopt, 1u},
-        NumberCase{"BeyondUIntMax", u"4294967296", true, std::nullopt, std::nullopt},
-        NumberCase{"BeyondUIntMaxNegated", u"-4294967296", true, std::nullopt, std::nullopt},
-        NumberCase{"VeryLong", u"123456789012345678901234567890", true, std::nullopt,
-                   std::nullopt}),
+    ::testing::Values(NumberCase{"Plain", u"42", true, 42, 42u},
+                      NumberCase{"LeadingSpaceTrailingLetters", u"  42abc", true, 42, 42u},
+                      NumberCase{"NoNumber", u"abc", true, std::nullopt, std::nullopt},
+                      NumberCase{"Empty", u"", false, std::nullopt, std::nullopt},
+                      NumberCase{"OnlySpace", u"  \n", true, std::nullopt, std::nullopt},
+                      NumberCase{"Negative", u"-2", true, -2, 4294967294u},
+                      NumberCase{"Plus", u"+7", true, 7, 7u}, NumberCase{"StopsAtLetter", u"7b", true, 7, 7u},
+                      NumberCase{"SpaceAround", u" 7\n", true, 7, 7u},
+                      NumberCase{"AllStreamSpace", u"\t\n\v\f\r 5", true, 5, 5u},
+                      NumberCase{"StopsAtSpace", u"1 2", true, 1, 1u},
+                      NumberCase{"HexPrefixReadsZero", u"0x1A", true, 0, 0u},
+                      NumberCase{"LeadingZeros", u"000000000000000000000042", true, 42, 42u},
+                      NumberCase{"MinusZero", u"-0", true, 0, 0u},
+                      NumberCase{"SignOnly", u"-", true, std::nullopt, std::nullopt},
+                      NumberCase{"SpaceAfterSign", u"- 5", true, std::nullopt, std::nullopt},
+                      NumberCase{"TwoSigns", u"+-5", true, std::nullopt, std::nullopt},
+                      NumberCase{"FullWidthDigit", u"\uFF15", true, std::nullopt, std::nullopt},
+                      NumberCase{"IntMax", u"2147483647", true, 2147483647, 2147483647u},
+                      NumberCase{"IntMaxPlusOne", u"2147483648", true, std::nullopt, 2147483648u},
+                      NumberCase{"IntMin", u"-2147483648", true, INT32_MIN, 2147483648u},
+                      NumberCase{"BelowIntMin", u"-2147483649", true, std::nullopt, 2147483647u},
+                      NumberCase{"UIntMax", u"4294967295", true, std::nullopt, 4294967295u},
+                      NumberCase{"UIntMaxNegated", u"-4294967295", true, std::nullopt, 1u},
+                      NumberCase{"BeyondUIntMax", u"4294967296", true, std::nullopt, std::nullopt},
+                      NumberCase{"BeyondUIntMaxNegated", u"-4294967296", true, std::nullopt, std::nullopt},
+                      NumberCase{"VeryLong", u"123456789012345678901234567890", true, std::nullopt,
+                                 std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ReadValueText, AlwaysTrue) {

@@ -25,47 +25,62 @@ struct EventCase {
 void PrintTo(const EventCase& c, std::ostream* os) { *os << c.label; }
 
 const EventCase kEventCases[] = {
-        EventCase{"Example", u"<a><b>1</b><c/></a>", {},
-                  {"tag a text='' at=a<", "tag b text='1' at=b<a", "end b at=b<a",
-                   "tag c text='' at=c<a", "end c at=c<a", "end a at=a<"}},
-        EventCase{"EmptyElement", u"<a/>", {}, {"tag a text='' at=a<", "end a at=a<"}},
-        EventCase{"AttributesIgnored", u"<a x=\"1\" y='&amp;'>t</a>", {},
-                  {"tag a text='t' at=a<", "end a at=a<"}},
-        EventCase{"Entities", u"<a>x &amp; y &lt;&#65;&#x42;</a>", {},
-                  {"tag a text='x & y <AB' at=a<", "end a at=a<"}},
-        EventCase{"Cdata", u"<a><![CDATA[<b>]]></a>", {},
-                  {"tag a text='<b>' at=a<", "end a at=a<"}},
-        EventCase{"TextAndCdataJoined", u"<a>1<![CDATA[2]]>3<!--c-->4<?pi x?>5</a>", {},
-                  {"tag a text='12345' at=a<", "end a at=a<"}},
-        EventCase{"TextBeforeChildIsDropped", u"<a>  text  <b/></a>", {},
-                  {"tag a text='' at=a<", "tag b text='' at=b<a", "end b at=b<a",
-                   "end a at=a<"}},
-        EventCase{"WhiteSpaceKept", u"<a>\n\t x \n</a>", {},
-                  {"tag a text='\n\t x \n' at=a<", "end a at=a<"}},
-        EventCase{"TextBetweenSiblingsDropped", u"<a><b>1</b>tail<c>2</c></a>", {},
-                  {"tag a text='' at=a<", "tag b text='1' at=b<a", "end b at=b<a",
-                   "tag c text='2' at=c<a", "end c at=c<a", "end a at=a<"}},
-        EventCase{"PrefixKept", u"<kor:P xmlns:kor=\"urn:k\"><kor:v>1</kor:v></kor:P>", {},
-                  {"tag kor:P text='' at=kor:P<", "tag kor:v text='1' at=kor:v<kor:P",
-                   "end kor:v at=kor:v<kor:P", "end kor:P at=kor:P<"}},
-        EventCase{"NonAscii", u"<\u00E9t\u00E9>\U0001F601\u20AC</\u00E9t\u00E9>", {},
-                  {"tag \u00E9t\u00E9 text='\U0001F601\u20AC' at=\u00E9t\u00E9<",
-                   "end \u00E9t\u00E9 at=\u00E9t\u00E9<"}},
-        EventCase{"DeclarationAndDoctype",
-                  u"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"ent\">]><a>&e;</a>", {},
-                  {"tag a text='ent' at=a<", "end a at=a<"}},
-        // A false answer skips the descendants until the element's own end tag;
-        // every element still gets its end event.
-        EventCase{"SkipSubtree", u"<a><b><c><d/></c></b><e/></a>", {"b"},
-                  {"tag a text='' at=a<", "tag b text='' at=b<a", "end d at=d<c", "end c at=c<b",
-                   "end b at=b<a", "tag e text='' at=e<a", "end e at=e<a", "end a at=a<"}},
-        EventCase{"FalseForLeafHasNoEffect", u"<a><b/><c/></a>", {"b"},
-                  {"tag a text='' at=a<", "tag b text='' at=b<a", "end b at=b<a",
-                   "tag c text='' at=c<a", "end c at=c<a", "end a at=a<"}},
-        // What the base class does (answers false): only the root gets _HandleTag.
-        EventCase{"AllFalse", u"<a><b><c/></b><d>1</d></a>", {"*"},
-                  {"tag a text='' at=a<", "end c at=c<b", "end b at=b<a", "end d at=d<a",
-                   "end a at=a<"}},
+    EventCase{"Example",
+              u"<a><b>1</b><c/></a>",
+              {},
+              {"tag a text='' at=a<", "tag b text='1' at=b<a", "end b at=b<a", "tag c text='' at=c<a",
+               "end c at=c<a", "end a at=a<"}},
+    EventCase{"EmptyElement", u"<a/>", {}, {"tag a text='' at=a<", "end a at=a<"}},
+    EventCase{
+        "AttributesIgnored", u"<a x=\"1\" y='&amp;'>t</a>", {}, {"tag a text='t' at=a<", "end a at=a<"}},
+    EventCase{
+        "Entities", u"<a>x &amp; y &lt;&#65;&#x42;</a>", {}, {"tag a text='x & y <AB' at=a<", "end a at=a<"}},
+    EventCase{"Cdata", u"<a><![CDATA[<b>]]></a>", {}, {"tag a text='<b>' at=a<", "end a at=a<"}},
+    EventCase{"TextAndCdataJoined",
+              u"<a>1<![CDATA[2]]>3<!--c-->4<?pi x?>5</a>",
+              {},
+              {"tag a text='12345' at=a<", "end a at=a<"}},
+    EventCase{"TextBeforeChildIsDropped",
+              u"<a>  text  <b/></a>",
+              {},
+              {"tag a text='' at=a<", "tag b text='' at=b<a", "end b at=b<a", "end a at=a<"}},
+    EventCase{"WhiteSpaceKept", u"<a>\n\t x \n</a>", {}, {"tag a text='\n\t x \n' at=a<", "end a at=a<"}},
+    EventCase{"TextBetweenSiblingsDropped",
+              u"<a><b>1</b>tail<c>2</c></a>",
+              {},
+              {"tag a text='' at=a<", "tag b text='1' at=b<a", "end b at=b<a", "tag c text='2' at=c<a",
+               "end c at=c<a", "end a at=a<"}},
+    EventCase{"PrefixKept",
+              u"<kor:P xmlns:kor=\"urn:k\"><kor:v>1</kor:v></kor:P>",
+              {},
+              {"tag kor:P text='' at=kor:P<", "tag kor:v text='1' at=kor:v<kor:P", "end kor:v at=kor:v<kor:P",
+               "end kor:P at=kor:P<"}},
+    EventCase{"NonAscii",
+              u"<\u00E9t\u00E9>\U0001F601\u20AC</\u00E9t\u00E9>",
+              {},
+              {"tag \u00E9t\u00E9 text='\U0001F601\u20AC' at=\u00E9t\u00E9<",
+               "end \u00E9t\u00E9 at=\u00E9t\u00E9<"}},
+    EventCase{"DeclarationAndDoctype",
+              u"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"ent\">]><a>&e;</a>",
+              {},
+              {"tag a text='ent' at=a<", "end a at=a<"}},
+    // A false answer skips the descendants until the element's own end tag;
+    // every element still gets its end event.
+    EventCase{"SkipSubtree",
+              u"<a><b><c><d/></c></b><e/></a>",
+              {"b"},
+              {"tag a text='' at=a<", "tag b text='' at=b<a", "end d at=d<c", "end c at=c<b", "end b at=b<a",
+               "tag e text='' at=e<a", "end e at=e<a", "end a at=a<"}},
+    EventCase{"FalseForLeafHasNoEffect",
+              u"<a><b/><c/></a>",
+              {"b"},
+              {"tag a text='' at=a<", "tag b text='' at=b<a", "end b at=b<a", "tag c text='' at=c<a",
+               "end c at=c<a", "end a at=a<"}},
+    // What the base class does (answers false): only the root gets _HandleTag.
+    EventCase{"AllFalse",
+              u"<a><b><c/></b><d>1</d></a>",
+              {"*"},
+              {"tag a text='' at=a<", "end c at=c<b", "end b at=b<a", "end d at=d<a", "end a at=a<"}},
 };
 
 // Every document is read whole (ParseString) and again fed in pieces of a few
@@ -110,7 +125,7 @@ TEST(XmlEvents, BaseClassParses) {
 // document longer than what one parser may hold still parses.
 TEST(XmlEvents, StringLongerThanTheParserBudgetParses) {
     const std::u16string child = u"<c>" + std::u16string(std::size_t{1} << 20, u'x') + u"</c>";
-    const std::size_t copies = xml::kMaxParserMemory / (child.size() * sizeof(char16_t)) + 8;
+    const std::size_t copies = quenzil::xml::kMaxParserMemory / (child.size() * sizeof(char16_t)) + 8;
     std::u16string doc;
     doc.reserve(copies * child.size() + 8);
     doc += u"<r>";

@@ -20,20 +20,20 @@ struct MalformedCase {
 void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
 
 const MalformedCase kMalformedCases[] = {
-        MalformedCase{"Truncated", u"<a><b>1</b>"},
-        MalformedCase{"TruncatedInTag", u"<a><b"},
-        MalformedCase{"Mismatched", u"<a></b>"},
-        MalformedCase{"TwoRoots", u"<a/><b/>"},
-        MalformedCase{"NoElement", u"just text"},
-        MalformedCase{"OnlyWhiteSpace", u"   "},
-        MalformedCase{"UndefinedEntity", u"<a>&foo;</a>"},
-        MalformedCase{"InvalidCharReference", u"<a>&#0;</a>"},
-        MalformedCase{"NulCharacter", std::u16string(u"<a>\0</a>", 8)},
-        MalformedCase{"LoneSurrogate", u"<a>\xD800</a>"},
-        MalformedCase{"DuplicateAttribute", u"<a x='1' x='2'/>"},
-        // The text is handed over as UTF-16; a declaration claiming UTF-8
-        // contradicts it.
-        MalformedCase{"DeclaredWrongEncoding", u"<?xml version='1.0' encoding='UTF-8'?><a/>"},
+    MalformedCase{"Truncated", u"<a><b>1</b>"},
+    MalformedCase{"TruncatedInTag", u"<a><b"},
+    MalformedCase{"Mismatched", u"<a></b>"},
+    MalformedCase{"TwoRoots", u"<a/><b/>"},
+    MalformedCase{"NoElement", u"just text"},
+    MalformedCase{"OnlyWhiteSpace", u"   "},
+    MalformedCase{"UndefinedEntity", u"<a>&foo;</a>"},
+    MalformedCase{"InvalidCharReference", u"<a>&#0;</a>"},
+    MalformedCase{"NulCharacter", std::u16string(u"<a>\0</a>", 8)},
+    MalformedCase{"LoneSurrogate", u"<a>\xD800</a>"},
+    MalformedCase{"DuplicateAttribute", u"<a x='1' x='2'/>"},
+    // The text is handed over as UTF-16; a declaration claiming UTF-8
+    // contradicts it.
+    MalformedCase{"DeclaredWrongEncoding", u"<?xml version='1.0' encoding='UTF-8'?><a/>"},
 };
 
 // Read whole and fed in pieces of a few bytes: a fault must be found wherever
@@ -134,18 +134,26 @@ TEST_P(XmlStopParsing, FillsInnermostTagAndStopsEvents) {
 INSTANTIATE_TEST_SUITE_P(
     Throws, XmlStopParsing,
     ::testing::Values(
-        StopCase{"AtLeaf", u"<a><b/></a>", "tag b text='' at=b<a", u"b",
+        StopCase{"AtLeaf",
+                 u"<a><b/></a>",
+                 "tag b text='' at=b<a",
+                 u"b",
                  {"tag a text='' at=a<", "tag b text='' at=b<a"}},
         // a's event comes at the start tag of b, before b is open.
-        StopCase{"AtParentBeforeChildOpens", u"<a><b/></a>", "tag a text='' at=a<", u"a",
-                 {"tag a text='' at=a<"}},
-        StopCase{"AtEndTag", u"<a><b/></a>", "end b at=b<a", u"b",
+        StopCase{
+            "AtParentBeforeChildOpens", u"<a><b/></a>", "tag a text='' at=a<", u"a", {"tag a text='' at=a<"}},
+        StopCase{"AtEndTag",
+                 u"<a><b/></a>",
+                 "end b at=b<a",
+                 u"b",
                  {"tag a text='' at=a<", "tag b text='' at=b<a", "end b at=b<a"}},
-        StopCase{"AtRootEnd", u"<a/>", "end a at=a<", u"a",
-                 {"tag a text='' at=a<", "end a at=a<"}},
+        StopCase{"AtRootEnd", u"<a/>", "end a at=a<", u"a", {"tag a text='' at=a<", "end a at=a<"}},
         // Expat still has the end of <b/> and the rest of the buffer to report;
         // none of it reaches the handler after the throw.
-        StopCase{"LaterCallbacksIgnored", u"<a><b/><c/><d>x</d></a>", "tag b text='' at=b<a", u"b",
+        StopCase{"LaterCallbacksIgnored",
+                 u"<a><b/><c/><d>x</d></a>",
+                 "tag b text='' at=b<a",
+                 u"b",
                  {"tag a text='' at=a<", "tag b text='' at=b<a"}}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -10,9 +10,7 @@ namespace {
 using Events = std::vector<std::string>;
 
 // "<a>xxxx</a>" of exactly size bytes (size >= 7).
-std::string DocumentOfSize(std::size_t size) {
-    return "<a>" + std::string(size - 7, 'x') + "</a>";
-}
+std::string DocumentOfSize(std::size_t size) { return "<a>" + std::string(size - 7, 'x') + "</a>"; }
 
 class XmlFileSizes : public ::testing::TestWithParam<std::size_t> {};
 
@@ -120,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Utf8Bom", "\xEF\xBB\xBF<a>z</a>", "z"},
         EncodingCase{"Utf16LeBom", std::string("\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0", 18), "\xC3\xA9"},
         EncodingCase{"Utf16BeBom", std::string("\xFE\xFF\0<\0a\0>\0\xE9\0<\0/\0a\0>", 18), "\xC3\xA9"},
-        EncodingCase{"Latin1Declared",
-                     "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>", "\xC3\xA9"}),
+        EncodingCase{"Latin1Declared", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>", "\xC3\xA9"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct BadFileCase {
@@ -144,15 +141,13 @@ TEST_P(XmlBadFiles, ThrowParseAndReleaseFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, XmlBadFiles,
-    ::testing::Values(
-        BadFileCase{"Empty", ""},
-        BadFileCase{"Truncated", "<a><b>"},
-        BadFileCase{"Mismatched", "<a></b>"},
-        BadFileCase{"InvalidUtf8", "<a>\xFF\xFE\xFD</a>"},
-        BadFileCase{"Utf8DeclaredInvalidBytes", "<?xml version='1.0' encoding='UTF-8'?><a>\xC3</a>"},
-        BadFileCase{"UnknownEncoding", "<?xml version='1.0' encoding='x-no-such'?><a/>"},
-        BadFileCase{"Utf16BomThenOddByte", std::string("\xFF\xFE<\0a\0/\0>", 9)},
-        BadFileCase{"Binary", std::string("PK\3\4\0\0\x14\0", 8)}),
+    ::testing::Values(BadFileCase{"Empty", ""}, BadFileCase{"Truncated", "<a><b>"},
+                      BadFileCase{"Mismatched", "<a></b>"}, BadFileCase{"InvalidUtf8", "<a>\xFF\xFE\xFD</a>"},
+                      BadFileCase{"Utf8DeclaredInvalidBytes",
+                                  "<?xml version='1.0' encoding='UTF-8'?><a>\xC3</a>"},
+                      BadFileCase{"UnknownEncoding", "<?xml version='1.0' encoding='x-no-such'?><a/>"},
+                      BadFileCase{"Utf16BomThenOddByte", std::string("\xFF\xFE<\0a\0/\0>", 9)},
+                      BadFileCase{"Binary", std::string("PK\3\4\0\0\x14\0", 8)}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A handler's MStopParsing passes through Parse with the tag filled and the

@@ -48,30 +48,31 @@ TEST(ProjectWriterTest, LevelsWriteDescriptorAndEncipheredHeader) {
         uint32_t key;
         std::optional<uint32_t> decipherKey;
     };
-    const Case cases[] = {{0, 0, std::nullopt}, {1, 0xDEADBEEF, 0xDEADBEEFu}, {2, 7, qwriter::kFixedKey}};
+    const Case cases[] = {
+        {0, 0, std::nullopt}, {1, 0xDEADBEEF, 0xDEADBEEFu}, {2, 7, quenzil::writer::kFixedKey}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
-        qwriter::ProjectFileOptions options;
+        quenzil::writer::ProjectFileOptions options;
         options.level = c.level;
         options.key = c.key;
         const std::u16string path = dir.WideFile("p" + std::to_string(c.level) + ".kpf");
-        qwriter::WriteProjectFile(path, xml, options);
+        quenzil::writer::WriteProjectFile(path, xml, options);
         EXPECT_EQ(xml, DecipheredInChunks(ReadEntry(path, "header.xml"), c.decipherKey));
         if (c.level == 0) {
             EXPECT_FALSE(HasEntry(path, "blob_0000"));
         } else {
             EXPECT_NE(xml, ReadEntry(path, "header.xml"));
-            EXPECT_EQ(qwriter::DescriptorBytes(c.level, c.key), ReadEntry(path, "blob_0000"));
+            EXPECT_EQ(quenzil::writer::DescriptorBytes(c.level, c.key), ReadEntry(path, "blob_0000"));
         }
     }
-    EXPECT_EQ(std::string("\x02\0\0\0\xe3\x17\x3c\x5a", 8), qwriter::DescriptorBytes(2, 1));
-    EXPECT_EQ(std::string("\x01\0\0\0\x04\x03\x02\x01", 8), qwriter::DescriptorBytes(1, 0x01020304));
+    EXPECT_EQ(std::string("\x02\0\0\0\xe3\x17\x3c\x5a", 8), quenzil::writer::DescriptorBytes(2, 1));
+    EXPECT_EQ(std::string("\x01\0\0\0\x04\x03\x02\x01", 8), quenzil::writer::DescriptorBytes(1, 0x01020304));
 }
 
 TEST(ProjectWriterTest, OptionsShapeTheContainer) {
     qtest::TempDir dir;
     const std::u16string path = dir.WideFile("opts.kpf");
-    qwriter::ProjectFileOptions options;
+    quenzil::writer::ProjectFileOptions options;
     options.descriptorBytes = std::string("\x03\0\0", 3);
     options.alternativeSignatures = true;
     options.headerLevel = eSAXCompressionNone;
@@ -82,7 +83,7 @@ TEST(ProjectWriterTest, OptionsShapeTheContainer) {
         archive.WriteFile(file, "hook", 4);
         archive.CloseNewFile(file);
     };
-    qwriter::WriteProjectFile(path, "<x/>", options);
+    quenzil::writer::WriteProjectFile(path, "<x/>", options);
 
     const std::string bytes = qtest::ReadFileBytes(qtest::Narrow(path));
     EXPECT_EQ("KR", bytes.substr(0, 2));
@@ -92,12 +93,12 @@ TEST(ProjectWriterTest, OptionsShapeTheContainer) {
     EXPECT_EQ(std::string(10000, 'z'), ReadEntry(path, "blob_0002"));
     EXPECT_EQ("hook", ReadEntry(path, "more"));
 
-    qwriter::ProjectFileOptions descriptorOnly;
+    quenzil::writer::ProjectFileOptions descriptorOnly;
     descriptorOnly.writeDescriptor = true;
-    qwriter::WriteProjectFile(path, "<x/>", descriptorOnly);
-    EXPECT_EQ(qwriter::DescriptorBytes(0, 0), ReadEntry(path, "blob_0000"));
+    quenzil::writer::WriteProjectFile(path, "<x/>", descriptorOnly);
+    EXPECT_EQ(quenzil::writer::DescriptorBytes(0, 0), ReadEntry(path, "blob_0000"));
 
-    EXPECT_THROW(qwriter::WriteProjectFile(dir.WideFile("no/dir/x.kpf"), "<x/>"), std::runtime_error);
+    EXPECT_THROW(quenzil::writer::WriteProjectFile(dir.WideFile("no/dir/x.kpf"), "<x/>"), std::runtime_error);
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ class ZipArchiveTest : public ::testing::Test {
 protected:
     // Writes the raw archive to a file and opens it.
     std::unique_ptr<MZipArchive> OpenRaw(const RawArchive& raw) {
-        qtest::WriteFileBytes(dir_.File("raw.zip"), ziptest::BuildZip(raw));
+        qtest::WriteFileBytes(_dir.File("raw.zip"), ziptest::BuildZip(raw));
         auto archive = std::make_unique<MZipArchive>();
-        EXPECT_TRUE(archive->Open(dir_.WideFile("raw.zip")));
+        EXPECT_TRUE(archive->Open(_dir.WideFile("raw.zip")));
         return archive;
     }
     // Name of the entry opened for name, judged by its content.
@@ -44,7 +44,7 @@ protected:
         return ReadAll(archive, file);
     }
 
-    qtest::TempDir dir_;
+    qtest::TempDir _dir;
 };
 
 TEST_F(ZipArchiveTest, WrittenEntriesReadBackAtEveryLevel) {
@@ -54,7 +54,7 @@ TEST_F(ZipArchiveTest, WrittenEntriesReadBackAtEveryLevel) {
                                            eSAXCompressionBest};
     {
         MZipArchive writer;
-        ASSERT_TRUE(writer.Create(dir_.WideFile("levels.zip")));
+        ASSERT_TRUE(writer.Create(_dir.WideFile("levels.zip")));
         for (ESAXCompressionLevel level : levels) {
             MZipFile file = writer.OpenNewFile("entry_" + std::to_string(level), level);
             // Uneven pieces cross the writer's buffer boundaries.
@@ -69,7 +69,7 @@ TEST_F(ZipArchiveTest, WrittenEntriesReadBackAtEveryLevel) {
         EXPECT_TRUE(writer.Close());
     }
     MZipArchive reader;
-    ASSERT_TRUE(reader.Open(dir_.WideFile("levels.zip")));
+    ASSERT_TRUE(reader.Open(_dir.WideFile("levels.zip")));
     for (ESAXCompressionLevel level : levels) {
         for (uint32_t chunk : {1u, 4096u, 16384u, 1000000u}) {
             if (chunk == 1 && level != eSAXCompressionBest) continue;
@@ -125,7 +125,7 @@ TEST_F(ZipArchiveTest, SignatureFlagReachesEveryWrittenRecord) {
     for (bool alternative : {false, true}) {
         {
             MZipArchive writer(alternative);
-            ASSERT_TRUE(writer.Create(dir_.WideFile("sig.zip")));
+            ASSERT_TRUE(writer.Create(_dir.WideFile("sig.zip")));
             for (const char* name : {"one", "two"}) {
                 MZipFile file = writer.OpenNewFile(name, eSAXCompressionNone);
                 writer.WriteFile(file, "data", 4);
@@ -133,7 +133,7 @@ TEST_F(ZipArchiveTest, SignatureFlagReachesEveryWrittenRecord) {
             }
             ASSERT_TRUE(writer.Close());
         }
-        const std::string bytes = qtest::ReadFileBytes(dir_.File("sig.zip"));
+        const std::string bytes = qtest::ReadFileBytes(_dir.File("sig.zip"));
         const std::string form = alternative ? "KR" : "PK";
         // Stored entries of 4 bytes: local headers at 0 and 37, directory at 74.
         EXPECT_EQ(form + "\x03\x04", bytes.substr(0, 4));
@@ -142,7 +142,7 @@ TEST_F(ZipArchiveTest, SignatureFlagReachesEveryWrittenRecord) {
         EXPECT_EQ(form + "\x01\x02", bytes.substr(74 + 49, 4));
         EXPECT_EQ(form + "\x05\x06", bytes.substr(bytes.size() - 22, 4));
         MZipArchive reader;
-        ASSERT_TRUE(reader.Open(dir_.WideFile("sig.zip")));
+        ASSERT_TRUE(reader.Open(_dir.WideFile("sig.zip")));
         EXPECT_EQ("data", ContentOf(reader, "two"));
     }
 }
@@ -216,9 +216,8 @@ TEST_F(ZipArchiveTest, FailuresThrowTheTypesCallersCatch) {
     MZipArchive reader;
     EXPECT_THROW(reader.OpenNewFile("x", eSAXCompressionDefault), MZipArchiveError::MFileNotCreated);
     MZipArchive writer;
-    ASSERT_TRUE(writer.Create(dir_.WideFile("w.zip")));
-    EXPECT_THROW(writer.OpenNewFile("x", ESAXCompressionLevel(42)),
-                 MZipArchiveError::MFileNotCreated);
+    ASSERT_TRUE(writer.Create(_dir.WideFile("w.zip")));
+    EXPECT_THROW(writer.OpenNewFile("x", ESAXCompressionLevel(42)), MZipArchiveError::MFileNotCreated);
     EXPECT_THROW(writer.OpenNewFile(std::string("a\0b", 3), eSAXCompressionDefault),
                  MZipArchiveError::MFileNotCreated);
     MZipFile closed = writer.OpenNewFile("x", eSAXCompressionDefault);
@@ -260,9 +259,9 @@ TEST_F(ZipArchiveTest, EntryCountsThatOverstateTheDirectory) {
         RawArchive raw(entries);
         raw.entriesOnDisk = raw.entriesTotal = c.count;
         auto archive = OpenRaw(raw);
-        const char* lookups[][2] = {{"c", "C"}, {"a", "A"}, {"missing", nullptr}, {"d", "D"},
-                                    {"missing", nullptr}, {"b", "B"}, {"missing", nullptr},
-                                    {"a", "A"}, {"d", "D"}};
+        const char* lookups[][2] = {{"c", "C"},           {"a", "A"},           {"missing", nullptr},
+                                    {"d", "D"},           {"missing", nullptr}, {"b", "B"},
+                                    {"missing", nullptr}, {"a", "A"},           {"d", "D"}};
         for (const auto& lookup : lookups) {
             SCOPED_TRACE(lookup[0]);
             if (lookup[1] == nullptr) {
@@ -340,18 +339,18 @@ TEST_F(ZipArchiveTest, OpeningAnEntryRedirectsEarlierHandles) {
 TEST_F(ZipArchiveTest, OpenAndCloseFollowTheArchiveState) {
     MZipArchive archive;
     EXPECT_FALSE(archive.Close());
-    EXPECT_FALSE(archive.Open(dir_.WideFile("missing.zip")));
+    EXPECT_FALSE(archive.Open(_dir.WideFile("missing.zip")));
     EXPECT_FALSE(archive.Close());
-    qtest::WriteFileBytes(dir_.File("not.zip"), "this is not an archive at all");
-    EXPECT_FALSE(archive.Open(dir_.WideFile("not.zip")));
+    qtest::WriteFileBytes(_dir.File("not.zip"), "this is not an archive at all");
+    EXPECT_FALSE(archive.Open(_dir.WideFile("not.zip")));
     EXPECT_FALSE(archive.Open(u""));
-    EXPECT_FALSE(archive.Open(dir_.path().u16string()));  // a directory
+    EXPECT_FALSE(archive.Open(_dir.path().u16string()));  // a directory
 
-    qtest::WriteFileBytes(dir_.File("one.zip"), ziptest::BuildZip({{{"a", "b"}}}));
-    ASSERT_TRUE(archive.Open(dir_.WideFile("one.zip")));
+    qtest::WriteFileBytes(_dir.File("one.zip"), ziptest::BuildZip({{{"a", "b"}}}));
+    ASSERT_TRUE(archive.Open(_dir.WideFile("one.zip")));
     // Nothing is opened over a container that is still open.
-    EXPECT_FALSE(archive.Open(dir_.WideFile("one.zip")));
-    EXPECT_FALSE(archive.Create(dir_.WideFile("new.zip")));
+    EXPECT_FALSE(archive.Open(_dir.WideFile("one.zip")));
+    EXPECT_FALSE(archive.Create(_dir.WideFile("new.zip")));
     MZipFile file = archive.OpenFile("a");
     EXPECT_TRUE(archive.Close());  // closes the open entry too
     EXPECT_FALSE(archive.Close());
@@ -360,20 +359,20 @@ TEST_F(ZipArchiveTest, OpenAndCloseFollowTheArchiveState) {
     EXPECT_THROW(archive.ReadFile(file, &c, 1), MZipArchiveError::MDeflate);
     EXPECT_FALSE(archive.IsEndOfFile(file));
 
-    ASSERT_TRUE(archive.Create(dir_.WideFile("new.zip")));
+    ASSERT_TRUE(archive.Create(_dir.WideFile("new.zip")));
     EXPECT_TRUE(archive.Close());
     EXPECT_FALSE(archive.Close());
-    EXPECT_FALSE(archive.Create(dir_.WideFile("no/such/dir/new.zip")));
+    EXPECT_FALSE(archive.Create(_dir.WideFile("no/such/dir/new.zip")));
     // A written archive without entries is nothing but an end record at
     // offset 0, which is not taken for an archive.
-    EXPECT_EQ(22u, qtest::ReadFileBytes(dir_.File("new.zip")).size());
-    EXPECT_FALSE(archive.Open(dir_.WideFile("new.zip")));
+    EXPECT_EQ(22u, qtest::ReadFileBytes(_dir.File("new.zip")).size());
+    EXPECT_FALSE(archive.Open(_dir.WideFile("new.zip")));
 }
 
 TEST_F(ZipArchiveTest, DestructionFinishesAContainerBeingWritten) {
     {
         MZipArchive writer(true);
-        ASSERT_TRUE(writer.Create(dir_.WideFile("open.zip")));
+        ASSERT_TRUE(writer.Create(_dir.WideFile("open.zip")));
         MZipFile file = writer.OpenNewFile("unfinished", eSAXCompressionDefault);
         writer.WriteFile(file, "partial", 7);
         // Opening the next entry finishes the first.
@@ -381,7 +380,7 @@ TEST_F(ZipArchiveTest, DestructionFinishesAContainerBeingWritten) {
         writer.WriteFile(next, "n", 1);
     }
     MZipArchive reader;
-    ASSERT_TRUE(reader.Open(dir_.WideFile("open.zip")));
+    ASSERT_TRUE(reader.Open(_dir.WideFile("open.zip")));
     EXPECT_EQ("partial", ContentOf(reader, "unfinished"));
     EXPECT_EQ("n", ContentOf(reader, "next"));
 }
@@ -390,13 +389,13 @@ TEST_F(ZipArchiveTest, ThreeArchivesOnOneFileReadIndependently) {
     const std::string big = ziptest::SampleText(50000, 1);
     RawEntry deflated{"header.xml", big};
     deflated.method = 8;
-    qtest::WriteFileBytes(dir_.File("p.zip"),
-                          ziptest::BuildZip({{deflated, {"blob_0000", std::string(8, '\0')},
-                                              {"blob_0001", "binary"}}}));
+    qtest::WriteFileBytes(
+        _dir.File("p.zip"),
+        ziptest::BuildZip({{deflated, {"blob_0000", std::string(8, '\0')}, {"blob_0001", "binary"}}}));
     MZipArchive header, descriptor, blobs;
-    ASSERT_TRUE(header.Open(dir_.WideFile("p.zip")));
-    ASSERT_TRUE(descriptor.Open(dir_.WideFile("p.zip")));
-    ASSERT_TRUE(blobs.Open(dir_.WideFile("p.zip")));
+    ASSERT_TRUE(header.Open(_dir.WideFile("p.zip")));
+    ASSERT_TRUE(descriptor.Open(_dir.WideFile("p.zip")));
+    ASSERT_TRUE(blobs.Open(_dir.WideFile("p.zip")));
     MZipFile h = header.OpenFile("header.xml");
     MZipFile d = descriptor.OpenFile("blob_0000");
     MZipFile b = blobs.OpenFile("blob_0001");

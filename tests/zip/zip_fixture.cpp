@@ -78,8 +78,8 @@ uint32_t Crc32(std::string_view data) {
 }
 
 std::string SampleText(size_t n, unsigned seed) {
-    static const char* const words[] = {"<item>", "alpha ", "beta ", "</item>\n", "gamma=",
-                                        "\"42\" ", "delta", "<x/>"};
+    static const char* const words[] = {"<item>", "alpha ",  "beta ", "</item>\n",
+                                        "gamma=", "\"42\" ", "delta", "<x/>"};
     std::string out;
     out.reserve(n + 16);
     unsigned state = seed * 2654435761u + 12345u;
@@ -96,8 +96,7 @@ std::string BuildZip(const RawArchive& archive) {
     std::string body;
     std::string directory;
     for (const RawEntry& e : archive.entries) {
-        const std::string stored =
-            e.compressed ? *e.compressed : e.method == 8 ? DeflateRaw(e.data) : e.data;
+        const std::string stored = e.compressed ? *e.compressed : e.method == 8 ? DeflateRaw(e.data) : e.data;
         const uint32_t crc = e.crc ? *e.crc : Crc32(e.data);
         const uint32_t localOffset = uint32_t(body.size());
         const std::string& localName = e.localName ? *e.localName : e.name;
@@ -125,7 +124,7 @@ std::string BuildZip(const RawArchive& archive) {
         qtest::AppendLe32(directory, crc);
         qtest::AppendLe32(directory, uint32_t(stored.size()));
         qtest::AppendLe32(directory,
-              e.centralUncompressedSize ? *e.centralUncompressedSize : uint32_t(e.data.size()));
+                          e.centralUncompressedSize ? *e.centralUncompressedSize : uint32_t(e.data.size()));
         qtest::AppendLe16(directory, uint32_t(e.name.size()));
         qtest::AppendLe16(directory, uint32_t(e.centralExtra.size()));
         qtest::AppendLe16(directory, uint32_t(e.comment.size()));

@@ -15,30 +15,30 @@ struct RawEntry {
     RawEntry(std::string name, std::string data) : name(std::move(name)), data(std::move(data)) {}
 
     std::string name;
-    std::string data;              // uncompressed content
-    uint16_t method = 0;           // 8 deflates data; any other value stores it as it is
-    uint16_t flag = 0;             // general purpose flag, both headers
-    bool alternativeLocal = false; // "KR" local header signature
+    std::string data;               // uncompressed content
+    uint16_t method = 0;            // 8 deflates data; any other value stores it as it is
+    uint16_t flag = 0;              // general purpose flag, both headers
+    bool alternativeLocal = false;  // "KR" local header signature
     bool alternativeCentral = false;
     std::string localExtra;
     std::string centralExtra;
     std::string comment;
     // Overrides of what the headers say, for inconsistent archives.
     std::optional<uint16_t> localMethod;
-    std::optional<uint32_t> crc;               // both headers
+    std::optional<uint32_t> crc;  // both headers
     std::optional<uint32_t> localCrc;
     std::optional<uint32_t> localCompressedSize;
     std::optional<uint32_t> centralUncompressedSize;
     std::optional<std::string> localName;
-    std::optional<std::string> compressed;     // raw entry data instead of data's encoding
+    std::optional<std::string> compressed;  // raw entry data instead of data's encoding
 };
 
 struct RawArchive {
     RawArchive(std::vector<RawEntry> entries = {}) : entries(std::move(entries)) {}
 
     std::vector<RawEntry> entries;
-    std::string prefix;                // bytes before the archive
-    std::string comment;               // archive comment after the end record
+    std::string prefix;   // bytes before the archive
+    std::string comment;  // archive comment after the end record
     bool alternativeEnd = false;
     std::optional<uint16_t> thisDisk;
     std::optional<uint16_t> directoryDisk;

@@ -56,7 +56,8 @@ bool Exercise(const std::u16string& path) {
     unzFile reader = unzOpen(path);
     if (reader != nullptr) {
         int steps = 0;
-        for (int s = unzGoToFirstFile(reader); s == UNZ_OK && steps < 100; s = unzGoToNextFile(reader)) ++steps;
+        for (int s = unzGoToFirstFile(reader); s == UNZ_OK && steps < 100; s = unzGoToNextFile(reader))
+            ++steps;
         EXPECT_LT(steps, 100);
         unzClose(reader);
     }

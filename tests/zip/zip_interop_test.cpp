@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <random>
 
-using qtest::ReadEntry;
 using qtest::Le16At;
 using qtest::Le32At;
+using qtest::ReadEntry;
 
 namespace {
 
@@ -64,7 +64,8 @@ TEST(ZipInteropTest, InfoZipArchivesReadByteExactly) {
 
     ASSERT_EQ(0, Shell("cd " + d + " && zip -q -0 stored.zip" + files));
     ASSERT_EQ(0, Shell("cd " + d + " && zip -q -9 deflated.zip" + files));
-    ASSERT_EQ(0, Shell("cd " + d + " && cp deflated.zip commented.zip"
+    ASSERT_EQ(0, Shell("cd " + d +
+                       " && cp deflated.zip commented.zip"
                        " && echo 'an archive comment' | zip -q -z commented.zip"));
     qtest::WriteFileBytes(dir.File("prepended.zip"),
                           std::string(100, 'x') + qtest::ReadFileBytes(dir.File("deflated.zip")));
@@ -77,8 +78,7 @@ TEST(ZipInteropTest, InfoZipArchivesReadByteExactly) {
         EXPECT_EQ(binary, ReadEntry(archive, "BINARY.BIN"));
         EXPECT_EQ("", ReadEntry(archive, "empty.txt"));
     }
-    EXPECT_NE(std::string::npos,
-              qtest::ReadFileBytes(dir.File("commented.zip")).find("an archive comment"));
+    EXPECT_NE(std::string::npos, qtest::ReadFileBytes(dir.File("commented.zip")).find("an archive comment"));
 
     // Written to a pipe, entries go with flag bit 3, a data descriptor and
     // local sizes that say nothing.

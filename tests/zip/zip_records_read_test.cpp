@@ -27,12 +27,12 @@ using UnzPtr = std::unique_ptr<unz_archive, UnzCloser>;
 class ZipRecordsReadTest : public ::testing::Test {
 protected:
     UnzPtr OpenBytes(const std::string& bytes) {
-        qtest::WriteFileBytes(dir_.File("t.zip"), bytes);
-        return UnzPtr(unzOpen(dir_.WideFile("t.zip")));
+        qtest::WriteFileBytes(_dir.File("t.zip"), bytes);
+        return UnzPtr(unzOpen(_dir.WideFile("t.zip")));
     }
     UnzPtr OpenRaw(const RawArchive& raw) { return OpenBytes(ziptest::BuildZip(raw)); }
 
-    qtest::TempDir dir_;
+    qtest::TempDir _dir;
 };
 
 // Names of all entries in directory order.
@@ -41,8 +41,7 @@ std::vector<std::string> List(unzFile file) {
     int status = unzGoToFirstFile(file);
     while (status == UNZ_OK) {
         char name[256];
-        EXPECT_EQ(UNZ_OK, unzGetCurrentFileInfo(file, nullptr, name, sizeof name, nullptr, 0,
-                                                nullptr, 0));
+        EXPECT_EQ(UNZ_OK, unzGetCurrentFileInfo(file, nullptr, name, sizeof name, nullptr, 0, nullptr, 0));
         names.push_back(name);
         status = unzGoToNextFile(file);
     }
@@ -231,11 +230,17 @@ TEST_F(ZipRecordsReadTest, LocalHeaderChecksOnOpen) {
         {"local CRC differs", [](RawEntry& e) { e.localCrc = 1; }, UNZ_BADZIPFILE},
         {"local size differs", [](RawEntry& e) { e.localCompressedSize = 5; }, UNZ_BADZIPFILE},
         {"sizes not compared with flag bit 3",
-         [](RawEntry& e) { e.flag = 8; e.localCrc = 0; e.localCompressedSize = 0; }, UNZ_OK},
+         [](RawEntry& e) {
+             e.flag = 8;
+             e.localCrc = 0;
+             e.localCompressedSize = 0;
+         },
+         UNZ_OK},
         {"local name length differs", [](RawEntry& e) { e.localName = "deflated.txt2"; }, UNZ_BADZIPFILE},
         {"local name differs in content only", [](RawEntry& e) { e.localName = "DEFLATED.TXT"; }, UNZ_OK},
         {"local extra field skipped", [](RawEntry& e) { e.localExtra = std::string(300, 'e'); }, UNZ_OK},
-        {"large local extra field skipped", [](RawEntry& e) { e.localExtra = std::string(40000, 'e'); }, UNZ_OK},
+        {"large local extra field skipped", [](RawEntry& e) { e.localExtra = std::string(40000, 'e'); },
+         UNZ_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,8 +259,8 @@ TEST_F(ZipRecordsReadTest, LocalHeaderChecksOnOpen) {
 TEST_F(ZipRecordsReadTest, EntryRangesAreCheckedAgainstTheFile) {
     struct Case {
         const char* what;
-        size_t offset;     // in the first central header
-        std::string value; // bytes written there
+        size_t offset;      // in the first central header
+        std::string value;  // bytes written there
     };
     // Central header fields of the first entry: sizes at 20/24, local offset at 42.
     const Case cases[] = {
@@ -332,8 +337,8 @@ TEST_F(ZipRecordsReadTest, CrcIsCheckedByTheReadThatReachesTheEnd) {
 TEST_F(ZipRecordsReadTest, DamageFailsTheReadThatReachesIt) {
     const std::string text = ziptest::SampleText(100000, 7);
     std::vector<size_t> flushes;
-    const std::string pieces =
-        ziptest::DeflatePieces({text.substr(0, 8192), text.substr(8192, 31808), text.substr(40000)}, &flushes);
+    const std::string pieces = ziptest::DeflatePieces(
+        {text.substr(0, 8192), text.substr(8192, 31808), text.substr(40000)}, &flushes);
     const std::string whole = ziptest::DeflateRaw(text);
     const std::string badBlock = pieces.substr(0, flushes[1]) + std::string("\xff\xff\xff\xff", 4);
     struct Case {
@@ -455,8 +460,7 @@ TEST_F(ZipRecordsReadTest, LongNamesAreCopiedWithinTheBuffer) {
         char buffer[257];
         std::memset(buffer, '#', sizeof buffer);
         unz_file_info info{};
-        ASSERT_EQ(UNZ_OK, unzGetCurrentFileInfo(file.get(), &info, buffer, 256, nullptr, 0,
-                                                nullptr, 0));
+        ASSERT_EQ(UNZ_OK, unzGetCurrentFileInfo(file.get(), &info, buffer, 256, nullptr, 0, nullptr, 0));
         EXPECT_EQ(c.name.size(), info.size_filename);
         const size_t copied = std::min<size_t>(c.name.size(), 256);
         EXPECT_EQ(c.name.substr(0, copied), std::string(buffer, copied));
@@ -473,8 +477,8 @@ TEST_F(ZipRecordsReadTest, ExtraFieldAndCommentAreCopiedOnRequest) {
     UnzPtr file = OpenRaw(RawArchive({entry, RawEntry{"next", "n"}}));
     ASSERT_NE(nullptr, file);
     char extra[16] = {}, comment[4] = {};
-    ASSERT_EQ(UNZ_OK, unzGetCurrentFileInfo(file.get(), nullptr, nullptr, 0, extra, sizeof extra,
-                                            comment, sizeof comment));
+    ASSERT_EQ(UNZ_OK, unzGetCurrentFileInfo(file.get(), nullptr, nullptr, 0, extra, sizeof extra, comment,
+                                            sizeof comment));
     EXPECT_EQ("EXTRA", std::string(extra));
     EXPECT_EQ("a co", std::string(comment, 4));
     ASSERT_EQ(UNZ_OK, unzGoToNextFile(file.get()));
@@ -506,7 +510,8 @@ TEST(ZipNameCompareTest, CaseModes) {
         {"\x7f", "\x80", 2, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, unzStringFileNameCompare(c.a, c.b, c.mode)) << c.a << " " << c.b << " " << c.mode;
+        EXPECT_EQ(c.expected, unzStringFileNameCompare(c.a, c.b, c.mode))
+            << c.a << " " << c.b << " " << c.mode;
 }
 
 }  // namespace

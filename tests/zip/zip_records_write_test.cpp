@@ -33,8 +33,8 @@ std::string WriteOne(const qtest::TempDir& dir, const std::string& data, int met
                      const zip_fileinfo* info, bool alternative = false) {
     zipFile file = zipCreate(dir.WideFile("w.zip"));
     EXPECT_NE(nullptr, file);
-    EXPECT_EQ(ZIP_OK, zipOpenNewFileInZip(file, "entry", info, nullptr, 0, nullptr, 0, nullptr,
-                                          method, level, alternative));
+    EXPECT_EQ(ZIP_OK, zipOpenNewFileInZip(file, "entry", info, nullptr, 0, nullptr, 0, nullptr, method, level,
+                                          alternative));
     EXPECT_EQ(ZIP_OK, zipWriteInFileInZip(file, data.data(), uint32_t(data.size())));
     EXPECT_EQ(ZIP_OK, zipClose(file, nullptr, alternative));
     return qtest::ReadFileBytes(dir.File("w.zip"));
@@ -48,7 +48,7 @@ TEST(ZipRecordsWriteTest, LevelsChooseMethodFlagAndCompression) {
         int level;
         uint16_t flag;
     };
-    const Case cases[] = {{0, 0, 0}, {8, 0, 0}, {8, 1, 6}, {8, 2, 4}, {8, 3, 0}, {8, 6, 0},
+    const Case cases[] = {{0, 0, 0}, {8, 0, 0}, {8, 1, 6}, {8, 2, 4},  {8, 3, 0}, {8, 6, 0},
                           {8, 7, 0}, {8, 8, 2}, {8, 9, 2}, {8, -1, 0}, {0, 9, 2}};
     const zip_fileinfo zero{};
     for (const Case& c : cases) {
@@ -106,7 +106,8 @@ TEST(ZipRecordsWriteTest, DosDateRule) {
     const Case cases[] = {
         {{0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x00200000},
         // 2024-03-15 13:45:30: date (44 << 9) | (3 << 5) | 15, time (13 << 11) | (45 << 5) | 15.
-        {{30, 45, 13, 15, 2, 2024, 0, 0, 0}, (((44u << 9) | (3u << 5) | 15u) << 16) | (13u << 11) | (45u << 5) | 15u},
+        {{30, 45, 13, 15, 2, 2024, 0, 0, 0},
+         (((44u << 9) | (3u << 5) | 15u) << 16) | (13u << 11) | (45u << 5) | 15u},
         // Two-digit years count from 1900; small values are taken as they are.
         {{0, 0, 0, 1, 0, 99, 0, 0, 0}, ((19u << 9) | (1u << 5) | 1u) << 16},
         {{0, 0, 0, 1, 0, 80, 0, 0, 0}, ((80u << 9) | (1u << 5) | 1u) << 16},
@@ -116,7 +117,7 @@ TEST(ZipRecordsWriteTest, DosDateRule) {
         // A given DOS date word wins.
         {{30, 45, 13, 15, 2, 2024, 0x12345678, 0, 0}, 0x12345678},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, zipformat::DosDateTime(c.info)) << c.info.tm_year;
+    for (const Case& c : cases) EXPECT_EQ(c.expected, quenzil::zip::DosDateTime(c.info)) << c.info.tm_year;
 }
 
 TEST(ZipRecordsWriteTest, EntryFieldsAndArchiveComment) {
@@ -126,11 +127,9 @@ TEST(ZipRecordsWriteTest, EntryFieldsAndArchiveComment) {
     zip_fileinfo info{};
     info.internal_fa = 0;
     info.external_fa = 0x81A40000;
-    ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(file, nullptr, &info, "LOC", 3, "CENTRAL", 7, "note",
-                                          0, 0));
+    ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(file, nullptr, &info, "LOC", 3, "CENTRAL", 7, "note", 0, 0));
     // Starting the next entry finishes this one.
-    ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(file, "text", nullptr, nullptr, 0, nullptr, 0, nullptr,
-                                          8, 6));
+    ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(file, "text", nullptr, nullptr, 0, nullptr, 0, nullptr, 8, 6));
     const std::string text = ziptest::SampleText(5000);
     ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(file, text.data(), uint32_t(text.size())));
     ASSERT_EQ(ZIP_OK, zipClose(file, "archive comment"));
@@ -177,8 +176,8 @@ TEST(ZipRecordsWriteTest, RefusedArguments) {
         {"level -2", "a", nullptr, 0, 8, -2, Z_STREAM_ERROR},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, zipOpenNewFileInZip(file, c.name, nullptr, c.extra, c.extraSize,
-                                                  nullptr, 0, nullptr, c.method, c.level))
+        EXPECT_EQ(c.expected, zipOpenNewFileInZip(file, c.name, nullptr, c.extra, c.extraSize, nullptr, 0,
+                                                  nullptr, c.method, c.level))
             << c.what;
     // Nothing is open after a refusal.
     EXPECT_EQ(ZIP_PARAMERROR, zipWriteInFileInZip(file, "x", 1));
@@ -196,11 +195,9 @@ TEST(ZipRecordsWriteTest, EntryCountStopsAtTheEndRecordLimit) {
     zipFile file = zipCreate(dir.WideFile("many.zip"));
     ASSERT_NE(nullptr, file);
     for (int i = 0; i < 0xFFFF; ++i) {
-        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(file, "e", nullptr, nullptr, 0, nullptr, 0, nullptr,
-                                              0, 0));
+        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(file, "e", nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0));
     }
-    EXPECT_EQ(ZIP_PARAMERROR, zipOpenNewFileInZip(file, "e", nullptr, nullptr, 0, nullptr, 0,
-                                                  nullptr, 0, 0));
+    EXPECT_EQ(ZIP_PARAMERROR, zipOpenNewFileInZip(file, "e", nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0));
     ASSERT_EQ(ZIP_OK, zipClose(file, nullptr));
     // 0xFFFF entries are walked to the end of the directory.
     unzFile reader = unzOpen(dir.WideFile("many.zip"));
@@ -280,8 +277,7 @@ TEST(ZipRecordsWriteTest, FailingWritesAreReported) {
         const zlib_filefunc_def table = FaultyFunctions(&faulty);
         zipFile file = zipCreate2(dir.WideFile("f.zip"), &table);
         ASSERT_NE(nullptr, file);
-        EXPECT_EQ(c.open, zipOpenNewFileInZip(file, "e", nullptr, nullptr, 0, nullptr, 0, nullptr,
-                                              0, 0));
+        EXPECT_EQ(c.open, zipOpenNewFileInZip(file, "e", nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0));
         EXPECT_EQ(c.write, zipWriteInFileInZip(file, data.data(), uint32_t(data.size())));
         EXPECT_EQ(c.close, zipCloseFileInZip(file));
         EXPECT_EQ(c.finish, zipClose(file, nullptr));
@@ -302,16 +298,11 @@ TEST(ZipFileFunctionsTest, OpenModesAndSeekOrigins) {
         bool truncates;
     };
     const Case cases[] = {
-        {"existing", 1, true, false, false},
-        {"existing", 5, true, false, false},
-        {"existing", 2 | 4, true, true, false},
-        {"existing", 3 | 4, true, true, false},
-        {"existing", 2 | 8, true, true, true},
-        {"created", 2 | 8, true, true, true},
-        {"missing", 1, false, false, false},
-        {"missing", 2 | 4, false, false, false},
-        {"existing", 2, false, false, false},
-        {"existing", 0, false, false, false},
+        {"existing", 1, true, false, false},    {"existing", 5, true, false, false},
+        {"existing", 2 | 4, true, true, false}, {"existing", 3 | 4, true, true, false},
+        {"existing", 2 | 8, true, true, true},  {"created", 2 | 8, true, true, true},
+        {"missing", 1, false, false, false},    {"missing", 2 | 4, false, false, false},
+        {"existing", 2, false, false, false},   {"existing", 0, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " mode " << c.mode);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace qcli {
+namespace quenzil::cli {
 
 std::string ParsedArgs::Value(const std::string& name, const std::string& fallback) const {
     auto it = options.find(name);
@@ -91,14 +91,18 @@ uint32_t ParseUnsigned(const std::string& text, const std::string& option, bool 
     for (size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else throw bad;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            throw bad;
         value = value * base + digit;
         if (value > UINT32_MAX) throw bad;
     }
     return uint32_t(value);
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

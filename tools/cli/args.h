@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qcli {
+namespace quenzil::cli {
 
 // A command line the command cannot accept; reported with exit status 2.
 struct UsageError {
@@ -26,7 +26,7 @@ struct OptionRule {
 struct ParsedArgs {
     std::vector<std::string> positional;
     std::map<std::string, std::vector<std::string>> options;  // flags hold one empty value
-    bool help = false;                                         // -h or --help was given
+    bool help = false;                                        // -h or --help was given
 
     bool Has(const std::string& name) const { return options.count(name) != 0; }
     // The value of a single-valued option, or fallback when it was not given.
@@ -48,4 +48,4 @@ void RequirePositional(const ParsedArgs& parsed, size_t minimum, size_t maximum)
 // in 32 bits unsigned; throws UsageError naming option on anything else.
 uint32_t ParseUnsigned(const std::string& text, const std::string& option, bool allowHex);
 
-}  // namespace qcli
+}  // namespace quenzil::cli

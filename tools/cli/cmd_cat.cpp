@@ -5,7 +5,7 @@
 #include "tools/cli/output_target.h"
 #include "tools/cli/text.h"
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 int Cat(const ParsedArgs& args) {
@@ -16,7 +16,7 @@ int Cat(const ParsedArgs& args) {
     const size_t index = FindEntry(names, entry);
     if (index == names.size() || !reader.Select(index))
         throw InputError("no entry '" + ShownArg(entry) + "'", args.positional[0]);
-    platform::OutputFile output = OpenOutputArg("-");
+    quenzil::platform::OutputFile output = OpenOutputArg("-");
     reader.CopyTo(output, "-");
     CommitOutput(output, "-");
     return kExitOk;
@@ -42,4 +42,4 @@ const Command& CatCommand() {
     return command;
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

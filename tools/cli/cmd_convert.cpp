@@ -11,16 +11,16 @@
 
 #include <cstdio>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 // Re-encodes a command-line path for the code page the conversion reads paths
 // in; refuses a path that the code page cannot spell.
 std::string PathInCodePage(const std::string& arg, uint32_t argCodePage, uint32_t codePage) {
     if (codePage == argCodePage) return arg;
-    const std::u16string wide = platform::MultiByteToWide(argCodePage, arg);
-    const std::string narrow = platform::WideToMultiByte(codePage, wide);
-    if (platform::MultiByteToWide(codePage, narrow) != wide)
+    const std::u16string wide = quenzil::platform::MultiByteToWide(argCodePage, arg);
+    const std::string narrow = quenzil::platform::WideToMultiByte(codePage, wide);
+    if (quenzil::platform::MultiByteToWide(codePage, narrow) != wide)
         throw InputError{"the path '" + arg + "' cannot be written in code page " + std::to_string(codePage)};
     return narrow;
 }
@@ -31,10 +31,10 @@ std::string ConversionFailureLine(std::string_view caption, const std::u16string
     std::string reason;
     if (caption == "Can`t open ANSI file") {
         words = "cannot open";
-        reason = platform::ReadProblem(path);
+        reason = quenzil::platform::ReadProblem(path);
     } else if (caption == "Can`t create Unicode file") {
         words = "cannot open for writing";
-        reason = platform::WriteProblem(path);
+        reason = quenzil::platform::WriteProblem(path);
     } else if (caption == "Can`t read ANSI file") {
         words = "cannot read";
     } else if (caption == "Can`t write Unicode file") {
@@ -46,12 +46,13 @@ std::string ConversionFailureLine(std::string_view caption, const std::u16string
 
 int Convert(const ParsedArgs& args) {
     RequirePositional(args, 2, 2);
-    const uint32_t argCodePage = platform::GetAnsiCodePage();
+    const uint32_t argCodePage = quenzil::platform::GetAnsiCodePage();
     uint32_t codePage = argCodePage;
     if (args.Has("codepage")) {
         codePage = ParseUnsigned(args.Value("codepage"), "codepage", false);
-        if (codePage == platform::kCodePageAnsi || codePage == platform::kCodePageThreadAnsi ||
-            !platform::IsCodePageSupported(codePage))
+        if (codePage == quenzil::platform::kCodePageAnsi ||
+            codePage == quenzil::platform::kCodePageThreadAnsi ||
+            !quenzil::platform::IsCodePageSupported(codePage))
             throw UsageError{"code page " + args.Value("codepage") + " is not supported here"};
     }
     const std::string input = PathInCodePage(args.positional[0], argCodePage, codePage);
@@ -62,15 +63,15 @@ int Convert(const ParsedArgs& args) {
     // The conversion reports failures in message boxes (caption: what failed,
     // text: the path in the chosen code page): show them on stderr in the
     // tool's error form.
-    platform::SetMessageBoxSink([codePage](std::string_view caption, std::string_view text) {
-        PrintError(ConversionFailureLine(caption, platform::MultiByteToWide(codePage, text)));
+    quenzil::platform::SetMessageBoxSink([codePage](std::string_view caption, std::string_view text) {
+        PrintError(ConversionFailureLine(caption, quenzil::platform::MultiByteToWide(codePage, text)));
     });
-    const uint32_t previous = platform::SetAnsiCodePage(codePage);
-    const bool converted =
-        toStandardOutput ? quenzil::ConvertToUnicodeInto(input.c_str(), output.c_str(), [] { return OpenOutputArg("-"); })
-                         : ConvertToUnicode(input.c_str(), output.c_str());
-    platform::SetAnsiCodePage(previous);
-    platform::SetMessageBoxSink({});
+    const uint32_t previous = quenzil::platform::SetAnsiCodePage(codePage);
+    const bool converted = toStandardOutput ? quenzil::ConvertToUnicodeInto(input.c_str(), output.c_str(),
+                                                                            [] { return OpenOutputArg("-"); })
+                                            : ConvertToUnicode(input.c_str(), output.c_str());
+    quenzil::platform::SetAnsiCodePage(previous);
+    quenzil::platform::SetMessageBoxSink({});
     return converted ? kExitOk : kExitBadInput;
 }
 
@@ -99,4 +100,4 @@ const Command& ConvertCommand() {
     return command;
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 int ExtractOf(const ParsedArgs& args) {
@@ -17,16 +17,17 @@ int ExtractOf(const ParsedArgs& args) {
     const std::string target = args.positional.size() == 2 ? args.positional[1] : "-";
     if (target != "-") {
         std::error_code error;
-        if (std::filesystem::equivalent(std::filesystem::path(project), std::filesystem::path(WidenArg(target)),
-                                        error))
+        if (std::filesystem::equivalent(std::filesystem::path(project),
+                                        std::filesystem::path(WidenArg(target)), error))
             throw InputError{"is the project file itself; nothing was written", target};
     }
     // The output is opened only once the document has been found, and a file
     // is replaced only once the whole document has been written. Standard
     // output gets the document as it is read, with no copy in between.
-    platform::OutputFailure failure;
+    quenzil::platform::OutputFailure failure;
     try {
-        quenzil::ExtractHeaderInto(project, WidenArg(target), [&] { return OpenOutputArg(target); }, &failure);
+        quenzil::ExtractHeaderInto(
+            project, WidenArg(target), [&] { return OpenOutputArg(target); }, &failure);
     } catch (const MSAXError::MFileOpenWrite&) {
         if (failure.systemError == 0) throw;
         throw CannotWrite(target, failure);
@@ -57,4 +58,4 @@ const Command& ExtractCommand() {
     return command;
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 std::string UpperAscii(std::string_view name) {
@@ -43,23 +43,23 @@ public:
     explicit EntryNames(const ContainerListing& listing) {
         size_t count = 16;
         while (count < listing.entries.size() * 2) count *= 2;
-        slots_.resize(count);
+        _slots.resize(count);
         for (const EntryListing& entry : listing.entries) {
             std::string name = UpperAscii(entry.name);
             if (name.empty()) {
-                hasEmpty_ = true;
+                _hasEmpty = true;
                 continue;
             }
-            std::string& slot = slots_[SlotOf(name)];
+            std::string& slot = _slots[SlotOf(name)];
             if (slot.empty()) slot = std::move(name);
         }
     }
     bool Contains(std::string_view name) {
-        if (name.empty()) return hasEmpty_;
-        wanted_.assign(name);
-        for (char& c : wanted_)
+        if (name.empty()) return _hasEmpty;
+        _wanted.assign(name);
+        for (char& c : _wanted)
             if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        return !slots_[SlotOf(wanted_)].empty();
+        return !_slots[SlotOf(_wanted)].empty();
     }
 
 private:
@@ -72,31 +72,32 @@ private:
         hash ^= hash >> 33;
         hash *= 0xff51afd7ed558ccdull;
         hash ^= hash >> 33;
-        const size_t mask = slots_.size() - 1;
+        const size_t mask = _slots.size() - 1;
         for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask)
-            if (slots_[at].empty() || slots_[at] == name) return at;
+            if (_slots[at].empty() || _slots[at] == name) return at;
     }
 
-    std::vector<std::string> slots_;  // upper-cased names; empty = unused
-    bool hasEmpty_ = false;           // an entry with an empty name
-    std::string wanted_;
+    std::vector<std::string> _slots;  // upper-cased names; empty = unused
+    bool _hasEmpty = false;           // an entry with an empty name
+    std::string _wanted;
 };
 
 // A reader that reports its progress through "header.xml".
 class ProgressReader : public MSAXReader {
 public:
-    ProgressReader(ProgressLine& progress, uint64_t documentSize) : progress_(progress), size_(documentSize) {}
+    ProgressReader(ProgressLine& progress, uint64_t documentSize)
+        : _progress(progress), _size(documentSize) {}
 
 protected:
     void _OnReadBlock() override {
-        done_ += quenzil::kHeaderChunkSize;
-        progress_.Update(done_, size_);
+        _done += quenzil::kHeaderChunkSize;
+        _progress.Update(_done, _size);
     }
 
 private:
-    ProgressLine& progress_;
-    uint64_t size_;
-    uint64_t done_ = 0;
+    ProgressLine& _progress;
+    uint64_t _size;
+    uint64_t _done = 0;
 };
 
 // Root handler that takes every element and counts what it sees. The version
@@ -104,14 +105,15 @@ private:
 // answers.
 class CountingHandler : public ISAXPersist {
 public:
-    explicit CountingHandler(const ContainerListing& listing) : names_(listing) {}
+    explicit CountingHandler(const ContainerListing& listing) : _names(listing) {}
 
     bool HandleTag(const std::u16string& name, MSAXReader* reader) override {
         ++elements;
         // Text and blob value are members: their buffers serve every element.
-        reader->ReadValue(text_);
-        if (ParseBlobValue(text_, blob_) == ESAXBlobValueParse::eValid &&
-            names_.Contains(platform::WideToMultiByte(platform::kCodePageAnsi, blob_.entryName)))
+        reader->ReadValue(_text);
+        if (ParseBlobValue(_text, _blob) == ESAXBlobValueParse::eValid &&
+            _names.Contains(
+                quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageAnsi, _blob.entryName)))
             ++blobValues;
         version.HandleTag(name, reader);
         return true;
@@ -128,9 +130,9 @@ public:
     ILBVersionExtractor version;
 
 private:
-    EntryNames names_;
-    std::u16string text_;
-    MSAXBlobValue blob_;
+    EntryNames _names;
+    std::u16string _text;
+    MSAXBlobValue _blob;
 };
 
 // One "Name:value" line of the timing report.
@@ -273,9 +275,9 @@ int InfoOf(const ParsedArgs& args) {
     // output channel: catch it there for the report.
     std::u16string timing;
     struct SinkGuard {
-        ~SinkGuard() { platform::SetDebugOutputSink({}); }
+        ~SinkGuard() { quenzil::platform::SetDebugOutputSink({}); }
     } guard;
-    platform::SetDebugOutputSink([&timing](std::u16string_view text) { timing += text; });
+    quenzil::platform::SetDebugOutputSink([&timing](std::u16string_view text) { timing += text; });
     reader.Parse(path, &counts);
     progress.Clear();
 
@@ -322,4 +324,4 @@ const Command& InfoCommand() {
     return command;
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

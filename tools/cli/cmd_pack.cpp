@@ -21,7 +21,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 constexpr size_t kReadBlock = 256 * 1024;
@@ -48,7 +48,7 @@ BlobArg ParseBlobArg(const std::string& text, const std::vector<BlobArg>& earlie
     BlobArg blob{text.substr(0, equals), text.substr(equals + 1)};
     if (blob.name.find_first_of(" \t\n\v\f\r") != std::string::npos)
         throw UsageError{"blob name '" + blob.name + "' holds white space"};
-    const std::string unsafe = qwriter::UnsafeEntryNameReason(blob.name);
+    const std::string unsafe = quenzil::writer::UnsafeEntryNameReason(blob.name);
     if (!unsafe.empty()) throw UsageError{"blob name '" + blob.name + "' is unsafe: " + unsafe};
     if (WidenArg(blob.name).size() > kBlobValueMaxNameLength)
         throw UsageError{"blob name '" + blob.name + "' is longer than " +
@@ -68,12 +68,23 @@ std::string EscapeXmlText(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -87,7 +98,7 @@ struct PackPlan {
     InputFile header;
     std::vector<BlobArg> blobs;
     std::vector<InputFile> blobFiles;
-    qwriter::ProjectFileOptions options;
+    quenzil::writer::ProjectFileOptions options;
     uint64_t totalBytes = 0;  // for the progress line; 0 when a size is unknown
     bool check = true;        // the document is checked as it is written (--no-check: not)
 };
@@ -148,27 +159,27 @@ PackPlan MakePlan(const ParsedArgs& args) {
 // written first, so their sizes are known when the document follows.
 class PackWriter {
 public:
-    PackWriter(PackPlan& plan, platform::OutputFile& output)
-        : plan_(plan), output_(output), progress_("pack " + ShownArg(plan.output)) {}
+    PackWriter(PackPlan& plan, quenzil::platform::OutputFile& output)
+        : _plan(plan), _output(output), _progress("pack " + ShownArg(plan.output)) {}
 
-    std::vector<qwriter::BlobPlacement> Write() {
-        if (!output_.CanSeek())
-            throw InputError{"cannot write: a project file cannot be written to a pipe", plan_.output};
-        MZipArchive archive(plan_.options.alternativeSignatures);
-        if (!archive.Create(output_)) throw WriteError(output_, plan_.output);
-        if (plan_.options.level != 0) WriteDescriptor(archive);
+    std::vector<quenzil::writer::BlobPlacement> Write() {
+        if (!_output.CanSeek())
+            throw InputError{"cannot write: a project file cannot be written to a pipe", _plan.output};
+        MZipArchive archive(_plan.options.alternativeSignatures);
+        if (!archive.Create(_output)) throw WriteError(_output, _plan.output);
+        if (_plan.options.level != 0) WriteDescriptor(archive);
 
         std::vector<std::optional<uint64_t>> sizes;
         bool allKnown = true;
-        for (const BlobArg& blob : plan_.blobs) {
+        for (const BlobArg& blob : _plan.blobs) {
             sizes.push_back(RegularFileSize(blob.file));
             allKnown = allKnown && sizes.back().has_value();
         }
         if (allKnown) {
-            for (size_t i = 0; i < plan_.blobs.size(); ++i) {
+            for (size_t i = 0; i < _plan.blobs.size(); ++i) {
                 if (*sizes[i] > uint64_t(INT32_MAX))
-                    throw InputError{"blob entry larger than 2^31-1 bytes: " + plan_.blobs[i].name};
-                placements_.push_back({plan_.blobs[i].name, 0, int32_t(*sizes[i])});
+                    throw InputError{"blob entry larger than 2^31-1 bytes: " + _plan.blobs[i].name};
+                _placements.push_back({_plan.blobs[i].name, 0, int32_t(*sizes[i])});
             }
             WriteHeader(archive);
             WriteBlobs(archive, sizes);
@@ -176,34 +187,35 @@ public:
             WriteBlobs(archive, sizes);
             WriteHeader(archive);
         }
-        if (!archive.Close()) throw WriteError(output_, plan_.output);
-        CommitOutput(output_, plan_.output);
-        progress_.Clear();
-        return placements_;
+        if (!archive.Close()) throw WriteError(_output, _plan.output);
+        CommitOutput(_output, _plan.output);
+        _progress.Clear();
+        return _placements;
     }
 
 private:
     void WriteDescriptor(MZipArchive& archive) {
-        const std::string descriptor = qwriter::DescriptorBytes(plan_.options.level, plan_.options.key);
+        const std::string descriptor =
+            quenzil::writer::DescriptorBytes(_plan.options.level, _plan.options.key);
         MZipFile entry = archive.OpenNewFile("blob_0000", eSAXCompressionDefault);
         archive.WriteFile(entry, descriptor.data(), uint32_t(descriptor.size()));
-        if (archive.CloseNewFile(entry) != 0) throw WriteError(output_, plan_.output);
+        if (archive.CloseNewFile(entry) != 0) throw WriteError(_output, _plan.output);
     }
 
     // Streams each blob; a size known beforehand must be met exactly.
     void WriteBlobs(MZipArchive& archive, const std::vector<std::optional<uint64_t>>& sizes) {
-        const bool placed = !placements_.empty();
-        for (size_t i = 0; i < plan_.blobs.size(); ++i) {
-            const BlobArg& blob = plan_.blobs[i];
-            const InputFile& file = plan_.blobFiles[i];
-            progress_.Update(done_, plan_.totalBytes, ShownArg(blob.name));
-            qwriter::BlobPlacement written;
+        const bool placed = !_placements.empty();
+        for (size_t i = 0; i < _plan.blobs.size(); ++i) {
+            const BlobArg& blob = _plan.blobs[i];
+            const InputFile& file = _plan.blobFiles[i];
+            _progress.Update(_done, _plan.totalBytes, ShownArg(blob.name));
+            quenzil::writer::BlobPlacement written;
             try {
-                written = qwriter::WriteBlobStream(
+                written = quenzil::writer::WriteBlobStream(
                     archive, blob.name, eSAXCompressionDefault, [&](char* buffer, size_t size) {
                         const size_t got = ReadSome(file, blob.file, buffer, size);
-                        done_ += got;
-                        progress_.Update(done_, plan_.totalBytes, ShownArg(blob.name));
+                        _done += got;
+                        _progress.Update(_done, _plan.totalBytes, ShownArg(blob.name));
                         return got;
                     });
             } catch (const std::length_error& e) {
@@ -211,29 +223,29 @@ private:
             }
             if (sizes[i] && uint64_t(written.size) != *sizes[i])
                 throw InputError{"changed its size while it was packed", blob.file};
-            if (!placed) placements_.push_back(written);
+            if (!placed) _placements.push_back(written);
         }
     }
 
     void WriteHeader(MZipArchive& archive) {
         PlaceholderStream placeholders([&](const std::string& name) {
             size_t index = 0;
-            while (index < plan_.blobs.size() && plan_.blobs[index].name != name) ++index;
-            if (index == plan_.blobs.size())
+            while (index < _plan.blobs.size() && _plan.blobs[index].name != name) ++index;
+            if (index == _plan.blobs.size())
                 throw InputError{"the header refers to blob '" + Shown(name) + "', which no --blob gives"};
-            return EscapeXmlText(qwriter::BlobValueText(placements_[index]));
+            return EscapeXmlText(quenzil::writer::BlobValueText(_placements[index]));
         });
         std::optional<uint32_t> key;
-        if (plan_.options.level == 1) key = plan_.options.key;
-        if (plan_.options.level == 2) key = qwriter::kFixedKey;
-        qwriter::HeaderEntryWriter header(archive, plan_.options.headerLevel, key);
+        if (_plan.options.level == 1) key = _plan.options.key;
+        if (_plan.options.level == 2) key = quenzil::writer::kFixedKey;
+        quenzil::writer::HeaderEntryWriter header(archive, _plan.options.headerLevel, key);
         std::optional<HeaderCheck> check;
-        if (plan_.check) check.emplace(plan_.headerPath);
+        if (_plan.check) check.emplace(_plan.headerPath);
         std::vector<char> block(kReadBlock);
         std::string text;
         for (;;) {
-            progress_.Update(done_, plan_.totalBytes, quenzil::kHeaderEntryName);
-            const size_t got = ReadSome(plan_.header, plan_.headerPath, block.data(), block.size());
+            _progress.Update(_done, _plan.totalBytes, quenzil::kHeaderEntryName);
+            const size_t got = ReadSome(_plan.header, _plan.headerPath, block.data(), block.size());
             text.clear();
             if (got == 0) {
                 placeholders.Finish(&text);
@@ -242,18 +254,18 @@ private:
             }
             if (check) check->Feed(text);
             header.Write(text);
-            done_ += got;
+            _done += got;
             if (got == 0) break;
         }
         if (check) check->Finish();
-        if (!header.Finish()) throw WriteError(output_, plan_.output);
+        if (!header.Finish()) throw WriteError(_output, _plan.output);
     }
 
-    PackPlan& plan_;
-    platform::OutputFile& output_;
-    ProgressLine progress_;
-    uint64_t done_ = 0;
-    std::vector<qwriter::BlobPlacement> placements_;
+    PackPlan& _plan;
+    quenzil::platform::OutputFile& _output;
+    ProgressLine _progress;
+    uint64_t _done = 0;
+    std::vector<quenzil::writer::BlobPlacement> _placements;
 };
 
 int Pack(const ParsedArgs& args) {
@@ -261,12 +273,12 @@ int Pack(const ParsedArgs& args) {
     // Written to a temporary file beside the target and renamed over it at
     // the end, so a failed pack leaves no half-written file and an existing
     // one untouched.
-    platform::OutputFile output = OpenOutputArg(plan.output == "-" ? "./-" : plan.output);
-    const std::vector<qwriter::BlobPlacement> placements = PackWriter(plan, output).Write();
+    quenzil::platform::OutputFile output = OpenOutputArg(plan.output == "-" ? "./-" : plan.output);
+    const std::vector<quenzil::writer::BlobPlacement> placements = PackWriter(plan, output).Write();
 
     if (!args.Has("quiet"))
-        for (const qwriter::BlobPlacement& placement : placements)
-            std::printf("%s\n", ShownArg(qwriter::BlobValueText(placement)).c_str());
+        for (const quenzil::writer::BlobPlacement& placement : placements)
+            std::printf("%s\n", ShownArg(quenzil::writer::BlobValueText(placement)).c_str());
     return kExitOk;
 }
 
@@ -319,4 +331,4 @@ const Command& PackCommand() {
     return command;
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 constexpr uint32_t kMaxJobs = 1024;
@@ -24,12 +24,18 @@ std::string JsonObject(const std::string& file, const IntegrityResult& r) {
     json.BeginObject();
     json.String("file", file);
     json.String("status", r.ok ? "OK" : "damaged");
-    if (r.ok) json.Null("problem");
-    else json.String("problem", r.problem);
-    if (r.entry.empty()) json.Null("entry");
-    else json.String("entry", r.entry);
-    if (r.encryptionLevel >= 0) json.Integer("encryptionLevel", r.encryptionLevel);
-    else json.Null("encryptionLevel");
+    if (r.ok)
+        json.Null("problem");
+    else
+        json.String("problem", r.problem);
+    if (r.entry.empty())
+        json.Null("entry");
+    else
+        json.String("entry", r.entry);
+    if (r.encryptionLevel >= 0)
+        json.Integer("encryptionLevel", r.encryptionLevel);
+    else
+        json.Null("encryptionLevel");
     json.End();
     std::string text = json.Text();
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -100,7 +106,8 @@ int Test(const ParsedArgs& args) {
         if (json) {
             std::printf("%s\n%s", index == 0 ? "" : ",", JsonObject(files[index], result).c_str());
         } else {
-            std::printf("%s: %s\n", ShownArg(files[index]).c_str(), result.ok ? "OK" : result.problem.c_str());
+            std::printf("%s: %s\n", ShownArg(files[index]).c_str(),
+                        result.ok ? "OK" : result.problem.c_str());
         }
         std::fflush(stdout);
     });
@@ -137,4 +144,4 @@ const Command& TestCommand() {
     return command;
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,7 +46,8 @@ bool IsHeaderName(const std::string& name) {
 // Creates the folders of relative below root, one at a time, never through a
 // link (an existing link could lead outside root), and returns the full path
 // of its last component. An empty string and *problem set when it cannot.
-fs::path PrepareBelow(const fs::path& root, const std::string& relative, bool lastIsFolder, std::string* problem) {
+fs::path PrepareBelow(const fs::path& root, const std::string& relative, bool lastIsFolder,
+                      std::string* problem) {
     fs::path at = root;
     size_t start = 0;
     for (;;) {
@@ -97,7 +98,7 @@ int Unpack(const ParsedArgs& args) {
         // A folder entry ends in '/': its name without that is checked.
         const bool folder = !name.empty() && name.back() == '/';
         const std::string relative = folder ? name.substr(0, name.size() - 1) : name;
-        std::string problem = qwriter::UnsafeEntryNameReason(relative);
+        std::string problem = quenzil::writer::UnsafeEntryNameReason(relative);
         if (!problem.empty()) {
             PrintError("refused entry '" + Printable(name) + "': " + problem);
             status = kExitBadInput;
@@ -113,11 +114,12 @@ int Unpack(const ParsedArgs& args) {
         const std::string targetArg = target.u8string();
         const int result = RunReported("unpack", "entry '" + Printable(name) + "'", [&] {
             if (IsHeaderName(name)) {
-                quenzil::ExtractHeaderInto(projectPath, target.u16string(), [&] { return OpenOutputArg(targetArg); });
+                quenzil::ExtractHeaderInto(projectPath, target.u16string(),
+                                           [&] { return OpenOutputArg(targetArg); });
                 return kExitOk;
             }
             if (!reader.Select(index)) throw InputError{"the container's directory cannot be read"};
-            platform::OutputFile output = OpenOutputArg(targetArg);
+            quenzil::platform::OutputFile output = OpenOutputArg(targetArg);
             reader.CopyTo(output, targetArg);
             CommitOutput(output, targetArg);
             return kExitOk;
@@ -148,4 +150,4 @@ const Command& UnpackCommand() {
     return command;
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 int Version(const ParsedArgs& args) {
@@ -25,10 +25,11 @@ int Version(const ParsedArgs& args) {
                                      std::to_string(fixed) + "." + std::to_string(build);
             if (json) {
                 // One object per line, so several files stream as JSON lines.
-                std::string line = "{\"file\": " + JsonWriter::Quote(Utf8(WidenArg(file))) + ", \"major\": " +
-                                   std::to_string(major) + ", \"minor\": " + std::to_string(minor) +
-                                   ", \"fixed\": " + std::to_string(fixed) + ", \"build\": " + std::to_string(build) +
-                                   ", \"text\": \"" + text + "\"}\n";
+                std::string line =
+                    "{\"file\": " + JsonWriter::Quote(Utf8(WidenArg(file))) +
+                    ", \"major\": " + std::to_string(major) + ", \"minor\": " + std::to_string(minor) +
+                    ", \"fixed\": " + std::to_string(fixed) + ", \"build\": " + std::to_string(build) +
+                    ", \"text\": \"" + text + "\"}\n";
                 std::fputs(line.c_str(), stdout);
             } else if (several) {
                 std::printf("%s: %s\n", ShownArg(file).c_str(), text.c_str());
@@ -66,4 +67,4 @@ const Command& VersionCommand() {
     return command;
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-namespace qcli {
+namespace quenzil::cli {
 
 struct Command {
     const char* name;
-    const char* synopsis;      // one line for the overview
-    const char* help;          // full text for "quenzil <name> --help"
+    const char* synopsis;  // one line for the overview
+    const char* help;      // full text for "quenzil <name> --help"
     std::vector<OptionRule> options;
     int (*run)(const ParsedArgs& args);
 };
@@ -33,4 +33,4 @@ const Command& UnpackCommand();
 // Runs the tool on argv; what main returns.
 int Main(int argc, char** argv);
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 // Read-only file functions that serve the record layer's small reads from a
@@ -32,7 +32,7 @@ public:
 private:
     static constexpr uint64_t kBlock = 65536;
 
-    explicit BlockCachedFile(void* stream) : stream_(stream) { fill_default_filefunc(&file_); }
+    explicit BlockCachedFile(void* stream) : _stream(stream) { fill_default_filefunc(&_file); }
 
     static BlockCachedFile* Self(void* stream) { return static_cast<BlockCachedFile*>(stream); }
 
@@ -53,48 +53,49 @@ private:
         uint8_t* out = static_cast<uint8_t*>(buffer);
         uint32_t done = 0;
         while (done < size) {
-            Block* block = self.Find(self.position_);
-            if (block == nullptr) block = self.Load(self.position_);
+            Block* block = self.Find(self._position);
+            if (block == nullptr) block = self.Load(self._position);
             if (block == nullptr) break;  // end of the file, or a read error
-            const uint64_t at = self.position_ - block->start;
+            const uint64_t at = self._position - block->start;
             const uint32_t piece = uint32_t(std::min<uint64_t>(size - done, block->bytes.size() - at));
             std::copy_n(block->bytes.data() + at, piece, out + done);
             done += piece;
-            self.position_ += piece;
+            self._position += piece;
         }
         return done;
     }
 
-    static int64_t Tell(void*, void* stream) { return int64_t(Self(stream)->position_); }
+    static int64_t Tell(void*, void* stream) { return int64_t(Self(stream)->_position); }
 
     static int64_t Seek(void*, void* stream, int64_t offset, int origin) {
         BlockCachedFile& self = *Self(stream);
         int64_t base = 0;
         if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
-            base = int64_t(self.position_);
+            base = int64_t(self._position);
         } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
-            if (self.file_.zseek_file(self.file_.opaque, self.stream_, 0, ZLIB_FILEFUNC_SEEK_END) != 0) return -1;
-            base = self.file_.ztell_file(self.file_.opaque, self.stream_);
-            self.filePosition_ = base < 0 ? kUnknown : uint64_t(base);
+            if (self._file.zseek_file(self._file.opaque, self._stream, 0, ZLIB_FILEFUNC_SEEK_END) != 0)
+                return -1;
+            base = self._file.ztell_file(self._file.opaque, self._stream);
+            self._filePosition = base < 0 ? kUnknown : uint64_t(base);
             if (base < 0) return -1;
         } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
             return -1;
         }
         if (offset < -base) return -1;
-        self.position_ = uint64_t(base + offset);
+        self._position = uint64_t(base + offset);
         return 0;
     }
 
     static int Close(void*, void* stream) {
         BlockCachedFile* self = Self(stream);
-        const int result = self->file_.zclose_file(self->file_.opaque, self->stream_);
+        const int result = self->_file.zclose_file(self->_file.opaque, self->_stream);
         delete self;
         return result;
     }
 
     static int Error(void*, void* stream) {
         BlockCachedFile& self = *Self(stream);
-        return self.file_.zerror_file(self.file_.opaque, self.stream_);
+        return self._file.zerror_file(self._file.opaque, self._stream);
     }
 
     struct Block {
@@ -105,9 +106,9 @@ private:
 
     // The cached block that holds the byte at position, or null.
     Block* Find(uint64_t position) {
-        for (Block& block : blocks_) {
+        for (Block& block : _blocks) {
             if (position >= block.start && position - block.start < block.bytes.size()) {
-                block.lastUse = ++uses_;
+                block.lastUse = ++_uses;
                 return &block;
             }
         }
@@ -117,32 +118,32 @@ private:
     // Reads the block holding position into the least recently used slot;
     // null when nothing can be read there.
     Block* Load(uint64_t position) {
-        Block* slot = &blocks_[0];
-        for (Block& block : blocks_)
+        Block* slot = &_blocks[0];
+        for (Block& block : _blocks)
             if (block.lastUse < slot->lastUse) slot = &block;
         const uint64_t start = position - position % kBlock;
         slot->bytes.clear();
-        if (start != filePosition_ &&
-            file_.zseek_file(file_.opaque, stream_, int64_t(start), ZLIB_FILEFUNC_SEEK_SET) != 0) {
-            filePosition_ = kUnknown;
+        if (start != _filePosition &&
+            _file.zseek_file(_file.opaque, _stream, int64_t(start), ZLIB_FILEFUNC_SEEK_SET) != 0) {
+            _filePosition = kUnknown;
             return nullptr;
         }
         slot->bytes.resize(kBlock);
-        const uint32_t got = file_.zread_file(file_.opaque, stream_, slot->bytes.data(), uint32_t(kBlock));
+        const uint32_t got = _file.zread_file(_file.opaque, _stream, slot->bytes.data(), uint32_t(kBlock));
         slot->bytes.resize(got);
         slot->start = start;
-        slot->lastUse = ++uses_;
-        filePosition_ = start + got;
+        slot->lastUse = ++_uses;
+        _filePosition = start + got;
         return got > position - start ? slot : nullptr;
     }
 
     static constexpr uint64_t kUnknown = ~uint64_t(0);
-    zlib_filefunc_def file_;
-    void* stream_;
-    Block blocks_[4];
-    uint64_t uses_ = 0;
-    uint64_t position_ = 0;
-    uint64_t filePosition_ = 0;
+    zlib_filefunc_def _file;
+    void* _stream;
+    Block _blocks[4];
+    uint64_t _uses = 0;
+    uint64_t _position = 0;
+    uint64_t _filePosition = 0;
 };
 
 }  // namespace
@@ -181,8 +182,8 @@ ContainerListing ListContainer(const std::u16string& path) {
         result = unzGoToNextFile(archive.get());
     }
     if (result != UNZ_END_OF_LIST_OF_FILE && result != UNZ_OK)
-        throw InputError{"the container's directory breaks off after " + std::to_string(listing.entries.size()) +
-                         " entries"};
+        throw InputError{"the container's directory breaks off after " +
+                         std::to_string(listing.entries.size()) + " entries"};
     return listing;
 }
 
@@ -194,4 +195,4 @@ std::string MethodName(uint32_t method) {
 
 const char* SignatureName(bool alternative) { return alternative ? "KR" : "PK"; }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace qcli {
+namespace quenzil::cli {
 
 struct EntryListing {
-    std::string name;            // narrow entry name, as stored
-    uint32_t method = 0;         // 0 stored, 8 deflated
+    std::string name;     // narrow entry name, as stored
+    uint32_t method = 0;  // 0 stored, 8 deflated
     uint32_t compressedSize = 0;
-    uint32_t size = 0;           // uncompressed
+    uint32_t size = 0;  // uncompressed
     uint32_t crc = 0;
     bool centralAlternative = false;  // "KR" central header
     bool localAlternative = false;    // "KR" local header
@@ -34,4 +34,4 @@ std::string MethodName(uint32_t method);
 // "PK" or "KR".
 const char* SignatureName(bool alternative);
 
-}  // namespace qcli
+}  // namespace quenzil::cli

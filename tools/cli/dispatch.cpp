@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 void PrintOverview(std::FILE* stream) {
@@ -38,8 +38,8 @@ const Command* FindCommand(const std::string& name) {
 
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> commands = {VersionCommand(), ExtractCommand(), ConvertCommand(),
-                                                  InfoCommand(), PackCommand(), TestCommand(),
-                                                  CatCommand(), UnpackCommand()};
+                                                  InfoCommand(),    PackCommand(),    TestCommand(),
+                                                  CatCommand(),     UnpackCommand()};
     return commands;
 }
 
@@ -100,9 +100,9 @@ int CheckStandardOutput(int status) {
 
 int Main(int argc, char** argv) {
     // An interrupted write leaves no temporary file behind.
-    platform::InstallInterruptCleanup();
+    quenzil::platform::InstallInterruptCleanup();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return CheckStandardOutput(RunCommandLine(args));
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -5,7 +5,7 @@
 #include "tools/cli/output_target.h"
 #include "tools/cli/text.h"
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 constexpr uint32_t kBlock = 256 * 1024;
@@ -23,26 +23,26 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-EntryReader::EntryReader(const std::u16string& path) : archive_(unzOpen(path)) {
-    if (archive_ == nullptr) throw MSAXError::MFileOpenRead(path);
+EntryReader::EntryReader(const std::u16string& path) : _archive(unzOpen(path)) {
+    if (_archive == nullptr) throw MSAXError::MFileOpenRead(path);
 }
 
-EntryReader::~EntryReader() { unzClose(archive_); }
+EntryReader::~EntryReader() { unzClose(_archive); }
 
 std::vector<std::string> EntryReader::Names() {
     std::vector<std::string> names;
-    int result = unzGoToFirstFile(archive_);
+    int result = unzGoToFirstFile(_archive);
     while (result == UNZ_OK) {
         unz_file_info info{};
         std::string name(0xFFFF + 1, '\0');  // names are at most 0xFFFF bytes
-        if (unzGetCurrentFileInfo(archive_, &info, name.data(), uint32_t(name.size()), nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
+        if (unzGetCurrentFileInfo(_archive, &info, name.data(), uint32_t(name.size()), nullptr, 0, nullptr,
+                                  0) != UNZ_OK) {
             result = UNZ_BADZIPFILE;
             break;
         }
         name.resize(info.size_filename);
         names.push_back(name);
-        result = unzGoToNextFile(archive_);
+        result = unzGoToNextFile(_archive);
     }
     if (result != UNZ_END_OF_LIST_OF_FILE)
         throw InputError{"the container's directory breaks off after " + std::to_string(names.size()) +
@@ -51,46 +51,46 @@ std::vector<std::string> EntryReader::Names() {
 }
 
 bool EntryReader::Select(size_t index) {
-    if (unzGoToFirstFile(archive_) != UNZ_OK) return false;
+    if (unzGoToFirstFile(_archive) != UNZ_OK) return false;
     for (size_t i = 0; i < index; ++i)
-        if (unzGoToNextFile(archive_) != UNZ_OK) return false;
+        if (unzGoToNextFile(_archive) != UNZ_OK) return false;
     return true;
 }
 
-void EntryReader::CopyTo(platform::OutputFile& output, const std::string& outputArg) {
+void EntryReader::CopyTo(quenzil::platform::OutputFile& output, const std::string& outputArg) {
     unz_file_info info{};
     std::string name(0xFFFF + 1, '\0');
-    if (unzGetCurrentFileInfo(archive_, &info, name.data(), uint32_t(name.size()), nullptr, 0, nullptr, 0) !=
+    if (unzGetCurrentFileInfo(_archive, &info, name.data(), uint32_t(name.size()), nullptr, 0, nullptr, 0) !=
         UNZ_OK)
         throw InputError{"the container's directory cannot be read"};
     name.resize(info.size_filename);
     const std::string shown = "entry '" + name + "'";
-    const int opened = unzOpenCurrentFile(archive_);
+    const int opened = unzOpenCurrentFile(_archive);
     if (opened != UNZ_OK)
         throw InputError{shown + " cannot be opened (record layer error " + std::to_string(opened) + ")"};
     std::string buffer(kBlock, '\0');
     uint64_t delivered = 0;
     for (;;) {
-        const int got = unzReadCurrentFile(archive_, buffer.data(), kBlock);
+        const int got = unzReadCurrentFile(_archive, buffer.data(), kBlock);
         if (got < 0) {
-            unzCloseCurrentFile(archive_);
+            unzCloseCurrentFile(_archive);
             throw InputError{shown + " is damaged (record layer error " + std::to_string(got) + ")"};
         }
         if (got == 0) break;
         delivered += uint64_t(got);
         if (!output.Write(buffer.data(), size_t(got))) {
-            unzCloseCurrentFile(archive_);
+            unzCloseCurrentFile(_archive);
             throw WriteError(output, outputArg);
         }
     }
     // A stream that ends early must not pass for the whole entry, and bytes
     // that do not match the recorded CRC are not the entry's bytes.
     if (delivered != info.uncompressed_size) {
-        unzCloseCurrentFile(archive_);
+        unzCloseCurrentFile(_archive);
         throw InputError{shown + " is damaged: " + std::to_string(delivered) + " of " +
                          std::to_string(info.uncompressed_size) + " bytes"};
     }
-    if (unzCloseCurrentFile(archive_) == UNZ_CRCERROR) throw InputError{shown + " fails its CRC check"};
+    if (unzCloseCurrentFile(_archive) == UNZ_CRCERROR) throw InputError{shown + " fails its CRC check"};
 }
 
 size_t FindEntry(const std::vector<std::string>& names, const std::string& name) {
@@ -101,4 +101,4 @@ size_t FindEntry(const std::vector<std::string>& names, const std::string& name)
     return names.size();
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

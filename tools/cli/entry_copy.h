@@ -11,7 +11,7 @@
 
 struct unz_archive;
 
-namespace qcli {
+namespace quenzil::cli {
 
 // A container open for reading entry by entry.
 class EntryReader {
@@ -30,10 +30,10 @@ public:
     // Writes the current entry's bytes into output (not committed). Throws
     // InputError naming the entry when its data are damaged, shorter than
     // recorded or fail the CRC check, and outputArg when a write fails.
-    void CopyTo(platform::OutputFile& output, const std::string& outputArg);
+    void CopyTo(quenzil::platform::OutputFile& output, const std::string& outputArg);
 
 private:
-    unz_archive* archive_;
+    unz_archive* _archive;
 };
 
 // The index of the entry named name: an exact match first, else the first
@@ -41,4 +41,4 @@ private:
 // names.size() when none.
 size_t FindEntry(const std::vector<std::string>& names, const std::string& name);
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -15,33 +15,39 @@
 #include <cstdio>
 #include <exception>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
-std::u16string FromUtf8(const std::string& text) { return platform::MultiByteToWide(platform::kCodePageUtf8, text); }
+std::u16string FromUtf8(const std::string& text) {
+    return quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageUtf8, text);
+}
 
 // Why a project file does not open as a zip container.
 std::string OpenReadWords(const std::u16string& path) {
-    const std::string reason = platform::ReadProblem(path);
+    const std::string reason = quenzil::platform::ReadProblem(path);
     if (!reason.empty()) return "cannot open: " + reason;
-    const zipformat::EZipOpenProblem problem = zipformat::DiagnoseZipOpen(path);
+    const quenzil::zip::EZipOpenProblem problem = quenzil::zip::DiagnoseZipOpen(path);
     switch (problem) {
-        case zipformat::EZipOpenProblem::kNone: return "cannot be read as a zip container";
-        case zipformat::EZipOpenProblem::kZip64:
-        case zipformat::EZipOpenProblem::kMultiDisk: return zipformat::ZipOpenProblemText(problem);
-        default: return std::string("not a project file: ") + zipformat::ZipOpenProblemText(problem);
+        case quenzil::zip::EZipOpenProblem::kNone:
+            return "cannot be read as a zip container";
+        case quenzil::zip::EZipOpenProblem::kZip64:
+        case quenzil::zip::EZipOpenProblem::kMultiDisk:
+            return quenzil::zip::ZipOpenProblemText(problem);
+        default:
+            return std::string("not a project file: ") + quenzil::zip::ZipOpenProblemText(problem);
     }
 }
 
 // Why an opened container is not a project file: no "header.xml", or a
 // document with a foreign root element.
 std::string NotProjectWords(const std::u16string& path) {
-    const zipformat::EZipOpenProblem problem = zipformat::DiagnoseZipOpen(path);
-    if (problem == zipformat::EZipOpenProblem::kZip64) return zipformat::ZipOpenProblemText(problem);
+    const quenzil::zip::EZipOpenProblem problem = quenzil::zip::DiagnoseZipOpen(path);
+    if (problem == quenzil::zip::EZipOpenProblem::kZip64) return quenzil::zip::ZipOpenProblemText(problem);
     try {
         const ContainerListing listing = ListContainer(path);
         bool hasHeader = false;
-        for (const EntryListing& entry : listing.entries) hasHeader = hasHeader || entry.name == quenzil::kHeaderEntryName;
+        for (const EntryListing& entry : listing.entries)
+            hasHeader = hasHeader || entry.name == quenzil::kHeaderEntryName;
         if (!hasHeader) return "not a project file: the zip container holds no \"header.xml\"";
     } catch (...) {
         return "not a project file";
@@ -59,8 +65,8 @@ std::string ParseWords(const std::u16string& path) {
     } catch (const MSAXError::MParse&) {
         MXMLExpat::MParseFailure failure;
         if (reader.GetParseFailure(failure))
-            return "header.xml:" + std::to_string(failure.line) + ":" + std::to_string(failure.column) + ": " +
-                   failure.reason;
+            return "header.xml:" + std::to_string(failure.line) + ":" + std::to_string(failure.column) +
+                   ": " + failure.reason;
     } catch (...) {
     }
     return "\"header.xml\" is not well-formed XML";
@@ -75,15 +81,16 @@ std::string LibraryWords(const quenzil::ErrorParts& parts, const std::u16string&
     const std::string& type = parts.type;
     if (type == "MSAXError::MFileOpenRead") return OpenReadWords(file);
     if (type == "MSAXError::MFileOpenWrite") {
-        const std::string reason = platform::WriteProblem(file);
+        const std::string reason = quenzil::platform::WriteProblem(file);
         return "cannot open for writing" + (reason.empty() ? std::string() : ": " + reason);
     }
     if (type == "MSAXError::MNotAKorProjectFile") return NotProjectWords(file);
-    if (type == "MSAXError::MParse") return file.empty() ? "the document is not well-formed XML" : ParseWords(file);
+    if (type == "MSAXError::MParse")
+        return file.empty() ? "the document is not well-formed XML" : ParseWords(file);
     if (type == "MSAXError::MDeflate") return "cannot read \"header.xml\" or a blob: its data is damaged";
-    if (type == "MSAXError::MDecryptUnknownLevel")
-        return "unknown encryption level in \"blob_0000\"";
-    if (type == "MSAXError::MMissingReference") return "an object refers to an id that no object in the file has";
+    if (type == "MSAXError::MDecryptUnknownLevel") return "unknown encryption level in \"blob_0000\"";
+    if (type == "MSAXError::MMissingReference")
+        return "an object refers to an id that no object in the file has";
     if (type == "MSAXError::MStopParsing" || type == "MSAXError::MSAXIncompatibleVersion") {
         std::string words = parts.message.empty() ? "reading stopped" : parts.message;
         if (!parts.tag.empty()) words += " at element <" + Shown(parts.tag) + ">";
@@ -118,7 +125,8 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
     } catch (...) {
     }
     const quenzil::ErrorParts parts = quenzil::DescribeError(error);
-    const bool library = parts.type.rfind("MSAXError::", 0) == 0 || parts.type.rfind("MZipArchiveError::", 0) == 0;
+    const bool library =
+        parts.type.rfind("MSAXError::", 0) == 0 || parts.type.rfind("MZipArchiveError::", 0) == 0;
     if (!library) {
         const std::string problem = parts.message.empty() ? "unexpected error" : parts.message;
         return {WithFile(ArgUtf8(file), problem), kExitBadInput, problem};
@@ -151,4 +159,4 @@ int RunReported(const std::string& command, const std::string& file, const std::
     }
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace qcli {
+namespace quenzil::cli {
 
 // Exit statuses of every command.
 constexpr int kExitOk = 0;
@@ -40,4 +40,4 @@ int RunReported(const std::string& command, const std::string& file, const std::
 // Writes "quenzil: <text>" and a line end to stderr.
 void PrintError(const std::string& text);
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace qcli {
+namespace quenzil::cli {
 
 // The XML event layer fed block by block; notes the root element only, the
 // parser itself checks the rest.
@@ -30,18 +30,18 @@ protected:
     }
 };
 
-HeaderCheck::HeaderCheck(std::string file) : parser_(std::make_unique<Parser>()), file_(std::move(file)) {}
+HeaderCheck::HeaderCheck(std::string file) : _parser(std::make_unique<Parser>()), _file(std::move(file)) {}
 
 HeaderCheck::~HeaderCheck() = default;
 
 void HeaderCheck::Parse(std::string_view bytes, bool isFinal) {
     try {
-        parser_->Feed(bytes.data(), bytes.size(), isFinal);
+        _parser->Feed(bytes.data(), bytes.size(), isFinal);
     } catch (const MSAXError::MParse&) {
         MXMLExpat::MParseFailure failure;
-        if (!parser_->GetParseFailure(failure))
-            throw InputError("the document is not well-formed XML; nothing was written", file_);
-        throw InputError(ShownArg(file_) + ":" + std::to_string(failure.line) + ":" +
+        if (!_parser->GetParseFailure(failure))
+            throw InputError("the document is not well-formed XML; nothing was written", _file);
+        throw InputError(ShownArg(_file) + ":" + std::to_string(failure.line) + ":" +
                          std::to_string(failure.column) + ": " + failure.reason + "; nothing was written");
     }
 }
@@ -52,10 +52,10 @@ void HeaderCheck::Feed(std::string_view bytes) {
 
 void HeaderCheck::Finish() {
     Parse({}, true);
-    if (parser_->root != MSAXReader::kRootElement)
-        throw InputError("the root element is <" + Shown(Utf8(parser_->root)) + ">, not <" +
+    if (_parser->root != MSAXReader::kRootElement)
+        throw InputError("the root element is <" + Shown(Utf8(_parser->root)) + ">, not <" +
                              Utf8(MSAXReader::kRootElement) + ">; nothing was written",
-                         file_);
+                         _file);
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

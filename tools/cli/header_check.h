@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace qcli {
+namespace quenzil::cli {
 
 class HeaderCheck {
 public:
@@ -29,8 +29,8 @@ private:
     class Parser;
     // Feeds bytes to the parser; a malformed document throws the InputError.
     void Parse(std::string_view bytes, bool isFinal);
-    std::unique_ptr<Parser> parser_;
-    std::string file_;
+    std::unique_ptr<Parser> _parser;
+    std::string _file;
 };
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 // A problem found by the check itself, with the entry it concerns.
@@ -30,16 +30,19 @@ struct EntrySize {
 
 // An entry name for the report: widened as the container widens it, as UTF-8.
 std::string Display(const std::string& name) {
-    return Utf8(platform::MultiByteToWide(platform::kCodePageAnsi, name));
+    return Utf8(quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageAnsi, name));
 }
 
 std::string Quoted(const std::string& name) { return "\"" + Display(name) + "\""; }
 
 std::string ReadFailure(int code) {
     switch (code) {
-        case UNZ_CRCERROR: return "CRC-32 differs from the recorded one";
-        case UNZ_ERRNO: return "cannot be read from the file";
-        default: return "damaged data (code " + std::to_string(code) + ")";
+        case UNZ_CRCERROR:
+            return "CRC-32 differs from the recorded one";
+        case UNZ_ERRNO:
+            return "cannot be read from the file";
+        default:
+            return "damaged data (code " + std::to_string(code) + ")";
     }
 }
 
@@ -58,7 +61,7 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
         unz_file_info info{};
         std::string name;
         if (unzGetCurrentFileInfo(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            !zipformat::CurrentEntryName(archive.get(), &name))
+            !quenzil::zip::CurrentEntryName(archive.get(), &name))
             break;
         if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
             throw Problem{"entry " + Quoted(name) +
@@ -72,13 +75,13 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
         const bool whole = unzeof(archive.get()) == 1;
         const int closed = unzCloseCurrentFile(archive.get());
         if (!whole) throw Problem{"entry " + Quoted(name) + ": shorter than recorded", Display(name)};
-        if (closed != UNZ_OK) throw Problem{"entry " + Quoted(name) + ": " + ReadFailure(closed), Display(name)};
+        if (closed != UNZ_OK)
+            throw Problem{"entry " + Quoted(name) + ": " + ReadFailure(closed), Display(name)};
         entries.push_back({name, info.uncompressed_size});
     }
     if (walk != UNZ_END_OF_LIST_OF_FILE)
-        throw Problem{"the container's directory breaks off after " + std::to_string(entries.size()) +
-                          " entries",
-                      {}};
+        throw Problem{
+            "the container's directory breaks off after " + std::to_string(entries.size()) + " entries", {}};
     return entries;
 }
 
@@ -86,21 +89,22 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
 // container against that entry's size.
 class BlobBoundsHandler : public ISAXPersist {
 public:
-    explicit BlobBoundsHandler(const std::vector<EntrySize>& entries) : entries_(entries) {}
+    explicit BlobBoundsHandler(const std::vector<EntrySize>& entries) : _entries(entries) {}
 
     bool HandleTag(const std::u16string& name, MSAXReader* reader) override {
-        if (failed_) return true;
+        if (_failed) return true;
         std::u16string text;
         reader->ReadValue(text);
         MSAXBlobValue blob;
         if (ParseBlobValue(text, blob) != ESAXBlobValueParse::eValid) return true;
-        const std::string entryName = platform::WideToMultiByte(platform::kCodePageAnsi, blob.entryName);
-        for (const EntrySize& entry : entries_) {
-            if (!zipformat::FoldedNamesEqual(entry.name, entryName)) continue;
+        const std::string entryName =
+            quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageAnsi, blob.entryName);
+        for (const EntrySize& entry : _entries) {
+            if (!quenzil::zip::FoldedNamesEqual(entry.name, entryName)) continue;
             if (int64_t(blob.offset) + blob.size > int64_t(entry.size)) {
-                failed_ = true;
-                problem_ = {"element <" + Utf8(name) + ">: blob value \"" + std::to_string(blob.offset) + " " +
-                                std::to_string(blob.size) + " " + Utf8(blob.entryName) +
+                _failed = true;
+                _problem = {"element <" + Utf8(name) + ">: blob value \"" + std::to_string(blob.offset) +
+                                " " + std::to_string(blob.size) + " " + Utf8(blob.entryName) +
                                 "\" lies outside entry " + Quoted(entry.name) + " of " +
                                 std::to_string(entry.size) + " bytes",
                             Display(entry.name)};
@@ -112,13 +116,13 @@ public:
 
     // The first blob value found out of bounds; thrown once the parse is over.
     void ThrowIfFailed() const {
-        if (failed_) throw problem_;
+        if (_failed) throw _problem;
     }
 
 private:
-    const std::vector<EntrySize>& entries_;
-    bool failed_ = false;
-    Problem problem_;
+    const std::vector<EntrySize>& _entries;
+    bool _failed = false;
+    Problem _problem;
 };
 
 }  // namespace
@@ -152,4 +156,4 @@ IntegrityResult CheckProjectFile(const std::string& path) {
     return result;
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

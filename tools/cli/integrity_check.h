@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
-namespace qcli {
+namespace quenzil::cli {
 
 struct IntegrityResult {
     bool ok = true;
-    std::string problem;  // the first problem found, UTF-8; empty when ok
-    std::string entry;    // the entry it concerns, as stored; empty when none
+    std::string problem;           // the first problem found, UTF-8; empty when ok
+    std::string entry;             // the entry it concerns, as stored; empty when none
     int32_t encryptionLevel = -1;  // the descriptor's level once known
 };
 
@@ -21,4 +21,4 @@ struct IntegrityResult {
 // files at once from different threads.
 IntegrityResult CheckProjectFile(const std::string& path);
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qcli {
+namespace quenzil::cli {
 
 class JsonWriter {
 public:
@@ -31,9 +31,9 @@ public:
 
 private:
     void Prefix(std::string_view key);
-    std::string out_;
-    std::vector<bool> inObject_;  // per open level: object (true) or array
-    std::vector<bool> hasItems_;
+    std::string _out;
+    std::vector<bool> _inObject;  // per open level: object (true) or array
+    std::vector<bool> _hasItems;
 };
 
-}  // namespace qcli
+}  // namespace quenzil::cli

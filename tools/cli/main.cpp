@@ -1,4 +1,4 @@
 // quenzil: the command-line front end of the library.
 #include "tools/cli/commands.h"
 
-int main(int argc, char** argv) { return qcli::Main(argc, argv); }
+int main(int argc, char** argv) { return quenzil::cli::Main(argc, argv); }

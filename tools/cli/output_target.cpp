@@ -3,29 +3,30 @@
 #include "tools/cli/terminal.h"
 #include "tools/cli/text.h"
 
-namespace qcli {
-InputError CannotWrite(const std::string& arg, const platform::OutputFailure& failure) {
+namespace quenzil::cli {
+InputError CannotWrite(const std::string& arg, const quenzil::platform::OutputFailure& failure) {
     const std::string reason = failure.Reason();
-    return InputError{"cannot write" + (reason.empty() ? "" : ": " + reason), arg == "-" ? "standard output" : arg};
+    return InputError{"cannot write" + (reason.empty() ? "" : ": " + reason),
+                      arg == "-" ? "standard output" : arg};
 }
 
-platform::OutputFile OpenOutputArg(const std::string& arg) {
+quenzil::platform::OutputFile OpenOutputArg(const std::string& arg) {
     if (arg == "-") {
         SetBinaryMode(StandardStream::kOutput);
-        return platform::OutputFile::StandardOutput();
+        return quenzil::platform::OutputFile::StandardOutput();
     }
-    platform::OutputFailure failure;
-    platform::OutputFile output = platform::OutputFile::Open(WidenArg(arg), &failure);
+    quenzil::platform::OutputFailure failure;
+    quenzil::platform::OutputFile output = quenzil::platform::OutputFile::Open(WidenArg(arg), &failure);
     if (!output.IsOpen()) throw CannotWrite(arg, failure);
     return output;
 }
 
-void CommitOutput(platform::OutputFile& output, const std::string& arg) {
+void CommitOutput(quenzil::platform::OutputFile& output, const std::string& arg) {
     if (!output.Commit()) throw CannotWrite(arg, output.LastFailure());
 }
 
-InputError WriteError(const platform::OutputFile& output, const std::string& arg) {
+InputError WriteError(const quenzil::platform::OutputFile& output, const std::string& arg) {
     return CannotWrite(arg, output.LastFailure());
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

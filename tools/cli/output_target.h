@@ -7,20 +7,20 @@
 
 #include <string>
 
-namespace qcli {
+namespace quenzil::cli {
 
 // Opens the output a command-line argument names ("-": standard output, put
 // into binary mode). Throws InputError "ARG: cannot write: REASON" when it
 // cannot be opened.
-platform::OutputFile OpenOutputArg(const std::string& arg);
+quenzil::platform::OutputFile OpenOutputArg(const std::string& arg);
 
 // Commits output; throws InputError "ARG: cannot write: REASON" on failure.
-void CommitOutput(platform::OutputFile& output, const std::string& arg);
+void CommitOutput(quenzil::platform::OutputFile& output, const std::string& arg);
 
 // The InputError "cannot write 'ARG': REASON" ("standard output" for "-").
-InputError CannotWrite(const std::string& arg, const platform::OutputFailure& failure);
+InputError CannotWrite(const std::string& arg, const quenzil::platform::OutputFailure& failure);
 
 // The InputError for a failed write to the output arg names.
-InputError WriteError(const platform::OutputFile& output, const std::string& arg);
+InputError WriteError(const quenzil::platform::OutputFile& output, const std::string& arg);
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qcli {
+namespace quenzil::cli {
 
 class PlaceholderStream {
 public:
@@ -28,9 +28,9 @@ public:
 private:
     void Process(bool final, std::string* out);
 
-    Lookup lookup_;
-    std::string held_;
-    uint64_t consumed_ = 0;  // input bytes before held_, for error reports
+    Lookup _lookup;
+    std::string _held;
+    uint64_t _consumed = 0;  // input bytes before _held, for error reports
 };
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 std::string Amount(uint64_t bytes) {
@@ -22,18 +22,19 @@ ProgressLine::ProgressLine(std::string label)
     : ProgressLine(std::move(label), stderr, IsTerminal(StandardStream::kError),
                    std::chrono::milliseconds(250)) {}
 
-ProgressLine::ProgressLine(std::string label, std::FILE* stream, bool enabled, std::chrono::milliseconds delay)
-    : label_(std::move(label)),
-      stream_(stream),
-      enabled_(enabled),
-      showFrom_(std::chrono::steady_clock::now() + delay) {}
+ProgressLine::ProgressLine(std::string label, std::FILE* stream, bool enabled,
+                           std::chrono::milliseconds delay)
+    : _label(std::move(label)),
+      _stream(stream),
+      _enabled(enabled),
+      _showFrom(std::chrono::steady_clock::now() + delay) {}
 
 ProgressLine::~ProgressLine() { Clear(); }
 
 void ProgressLine::Update(uint64_t done, uint64_t total, const std::string& step) {
-    if (!enabled_) return;
-    if (drawnWidth_ == 0 && std::chrono::steady_clock::now() < showFrom_) return;
-    std::string text = label_;
+    if (!_enabled) return;
+    if (_drawnWidth == 0 && std::chrono::steady_clock::now() < _showFrom) return;
+    std::string text = _label;
     if (!step.empty()) text += " " + step;
     if (total > 0) {
         const uint64_t shown = done > total ? total : done;
@@ -41,23 +42,23 @@ void ProgressLine::Update(uint64_t done, uint64_t total, const std::string& step
     } else {
         text += ": " + Amount(done);
     }
-    if (text == lastText_) return;
-    lastText_ = text;
+    if (text == _lastText) return;
+    _lastText = text;
     // Carriage return and blanks instead of terminal escapes, so any console
     // shows it.
     std::string line = "\r" + text;
-    if (text.size() < drawnWidth_) line += std::string(drawnWidth_ - text.size(), ' ');
-    std::fputs(line.c_str(), stream_);
-    std::fflush(stream_);
-    drawnWidth_ = text.size();
+    if (text.size() < _drawnWidth) line += std::string(_drawnWidth - text.size(), ' ');
+    std::fputs(line.c_str(), _stream);
+    std::fflush(_stream);
+    _drawnWidth = text.size();
 }
 
 void ProgressLine::Clear() {
-    if (!enabled_ || drawnWidth_ == 0) return;
-    std::fprintf(stream_, "\r%s\r", std::string(drawnWidth_, ' ').c_str());
-    std::fflush(stream_);
-    drawnWidth_ = 0;
-    lastText_.clear();
+    if (!_enabled || _drawnWidth == 0) return;
+    std::fprintf(_stream, "\r%s\r", std::string(_drawnWidth, ' ').c_str());
+    std::fflush(_stream);
+    _drawnWidth = 0;
+    _lastText.clear();
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-namespace qcli {
+namespace quenzil::cli {
 
 class ProgressLine {
 public:
@@ -27,15 +27,15 @@ public:
     void Update(uint64_t done, uint64_t total, const std::string& step = {});
     // Erases the line; later updates draw it again.
     void Clear();
-    bool enabled() const { return enabled_; }
+    bool enabled() const { return _enabled; }
 
 private:
-    std::string label_;
-    std::FILE* stream_;
-    bool enabled_;
-    std::chrono::steady_clock::time_point showFrom_;
-    size_t drawnWidth_ = 0;  // characters of the line on screen, 0 when none
-    std::string lastText_;
+    std::string _label;
+    std::FILE* _stream;
+    bool _enabled;
+    std::chrono::steady_clock::time_point _showFrom;
+    size_t _drawnWidth = 0;  // characters of the line on screen, 0 when none
+    std::string _lastText;
 };
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -2,7 +2,7 @@
 // The standard streams as the tool needs them: whether
 // one is an interactive terminal, and raw byte output.
 
-namespace qcli {
+namespace quenzil::cli {
 
 enum class StandardStream { kOutput, kError };
 
@@ -15,4 +15,4 @@ bool IsTerminal(StandardStream stream);
 // a no-op that succeeds where streams never translate.
 bool SetBinaryMode(StandardStream stream);
 
-}  // namespace qcli
+}  // namespace quenzil::cli

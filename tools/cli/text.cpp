@@ -6,14 +6,14 @@
 
 #include <memory>
 
-namespace qcli {
+namespace quenzil::cli {
 
 std::string Utf8(std::u16string_view text) {
-    return platform::WideToMultiByte(platform::kCodePageUtf8, text);
+    return quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageUtf8, text);
 }
 
 std::u16string WidenArg(std::string_view arg) {
-    return platform::MultiByteToWide(platform::kCodePageAnsi, arg);
+    return quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageAnsi, arg);
 }
 
 std::string Shown(std::string_view utf8) {
@@ -49,9 +49,9 @@ std::string Shown(std::string_view utf8) {
 std::string ShownArg(std::string_view arg) { return Shown(Utf8(WidenArg(arg))); }
 
 InputFile OpenInputFile(const std::string& path) {
-    InputFile file(platform::OpenStream(WidenArg(path), "rb"));
+    InputFile file(quenzil::platform::OpenStream(WidenArg(path), "rb"));
     if (!file) {
-        const std::string reason = platform::ReadProblem(WidenArg(path));
+        const std::string reason = quenzil::platform::ReadProblem(WidenArg(path));
         throw InputError{"cannot open" + (reason.empty() ? std::string() : ": " + reason), path};
     }
     return file;
@@ -76,4 +76,4 @@ bool WriteAll(std::FILE* stream, std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

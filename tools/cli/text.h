@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace qcli {
+namespace quenzil::cli {
 
 // UTF-16 text as UTF-8 for the terminal.
 std::string Utf8(std::u16string_view text);
@@ -52,4 +52,4 @@ struct InputError {
 // Writes bytes to a stream; false on a short write.
 bool WriteAll(std::FILE* stream, std::string_view bytes);
 
-}  // namespace qcli
+}  // namespace quenzil::cli

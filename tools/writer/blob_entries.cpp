@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace qwriter {
+namespace quenzil::writer {
 
 namespace {
 
@@ -39,7 +39,8 @@ std::vector<BlobPlacement> LayoutBlobEntries(const std::vector<BlobEntry>& entri
         for (const std::string& value : entry.values) {
             if (offset + static_cast<int64_t>(value.size()) > kMaxEntrySize)
                 throw std::length_error("blob entry larger than 2^31-1 bytes: " + entry.name);
-            placements.push_back({entry.name, static_cast<int32_t>(offset), static_cast<int32_t>(value.size())});
+            placements.push_back(
+                {entry.name, static_cast<int32_t>(offset), static_cast<int32_t>(value.size())});
             offset += static_cast<int64_t>(value.size());
         }
     }
@@ -91,4 +92,4 @@ std::function<void(MZipArchive&)> BlobEntriesWriter(std::vector<BlobEntry> entri
     };
 }
 
-}  // namespace qwriter
+}  // namespace quenzil::writer

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qwriter {
+namespace quenzil::writer {
 
 // One entry and the blob values it holds, in order.
 struct BlobEntry {
@@ -61,4 +61,4 @@ std::function<void(MZipArchive&)> BlobEntriesWriter(std::vector<BlobEntry> entri
                                                     std::vector<BlobPlacement>* placements = nullptr,
                                                     int32_t chunkSize = 0);
 
-}  // namespace qwriter
+}  // namespace quenzil::writer

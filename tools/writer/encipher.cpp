@@ -6,10 +6,10 @@
 #include "quenzil/crypt/cipher_constants.h"
 #include "quenzil/crypt/word_cipher.h"
 
-namespace qwriter {
+namespace quenzil::writer {
 namespace {
 
-using namespace qcrypt;
+using namespace quenzil::crypt;
 
 // One value of width w (8, 16 or 32 bits); add is the forward step's additive
 // constant modulo 2^w.
@@ -56,4 +56,4 @@ void EncipherBuffer(uint8_t* data, size_t length, uint32_t key) {
     if (i < length) data[i] = EncipherWord8(data[i], key);
 }
 
-}  // namespace qwriter
+}  // namespace quenzil::writer

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qwriter {
+namespace quenzil::writer {
 
 // Enciphers length bytes at data in place with key, grouped like the
 // deciphering side (little-endian 32-bit words from the start, then a 16-bit
@@ -20,4 +20,4 @@ uint32_t EncipherWord32(uint32_t value, uint32_t key);
 uint16_t EncipherWord16(uint16_t value, uint32_t key);
 uint8_t EncipherWord8(uint8_t value, uint32_t key);
 
-}  // namespace qwriter
+}  // namespace quenzil::writer

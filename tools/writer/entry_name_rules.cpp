@@ -1,6 +1,6 @@
 #include "tools/writer/entry_name_rules.h"
 
-namespace qwriter {
+namespace quenzil::writer {
 
 std::string UnsafeEntryNameReason(std::string_view name) {
     if (name.empty()) return "it is empty";
@@ -26,4 +26,4 @@ std::string UnsafeEntryNameReason(std::string_view name) {
     return {};
 }
 
-}  // namespace qwriter
+}  // namespace quenzil::writer

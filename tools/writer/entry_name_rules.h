@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace qwriter {
+namespace quenzil::writer {
 
 // Why name is unsafe as an entry name, or empty when it is safe. Unsafe: an
 // empty name or path component, an absolute name ('/' first), a drive letter
 // ("c:"), a backslash, a ".." component, and NUL or other control characters.
 std::string UnsafeEntryNameReason(std::string_view name);
 
-}  // namespace qwriter
+}  // namespace quenzil::writer

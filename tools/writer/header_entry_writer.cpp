@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace qwriter {
+namespace quenzil::writer {
 namespace {
 
 constexpr size_t kCipherChunk = quenzil::kHeaderChunkSize;  // the reader deciphers in these chunks
@@ -15,36 +15,36 @@ constexpr size_t kPiece = 256 * kCipherChunk;               // handed to the con
 
 HeaderEntryWriter::HeaderEntryWriter(MZipArchive& archive, ESAXCompressionLevel level,
                                      std::optional<uint32_t> key)
-    : archive_(archive), file_(archive.OpenNewFile(quenzil::kHeaderEntryName, level)), key_(key) {
-    pending_.reserve(kPiece);
+    : _archive(archive), _file(archive.OpenNewFile(quenzil::kHeaderEntryName, level)), _key(key) {
+    _pending.reserve(kPiece);
 }
 
 void HeaderEntryWriter::Write(std::string_view bytes) {
-    size_ += bytes.size();
+    _size += bytes.size();
     while (!bytes.empty()) {
-        const size_t take = std::min(kPiece - pending_.size(), bytes.size());
-        pending_.append(bytes.data(), take);
+        const size_t take = std::min(kPiece - _pending.size(), bytes.size());
+        _pending.append(bytes.data(), take);
         bytes.remove_prefix(take);
-        if (pending_.size() == kPiece) Flush();
+        if (_pending.size() == kPiece) Flush();
     }
 }
 
 // Every piece but the last is a whole number of chunks, so each chunk is
 // enciphered on its own exactly as the reader deciphers it.
 void HeaderEntryWriter::Flush() {
-    if (pending_.empty()) return;
-    if (key_) {
-        auto* data = reinterpret_cast<uint8_t*>(pending_.data());
-        for (size_t chunk = 0; chunk < pending_.size(); chunk += kCipherChunk)
-            EncipherBuffer(data + chunk, std::min(kCipherChunk, pending_.size() - chunk), *key_);
+    if (_pending.empty()) return;
+    if (_key) {
+        auto* data = reinterpret_cast<uint8_t*>(_pending.data());
+        for (size_t chunk = 0; chunk < _pending.size(); chunk += kCipherChunk)
+            EncipherBuffer(data + chunk, std::min(kCipherChunk, _pending.size() - chunk), *_key);
     }
-    archive_.WriteFile(file_, pending_.data(), uint32_t(pending_.size()));
-    pending_.clear();
+    _archive.WriteFile(_file, _pending.data(), uint32_t(_pending.size()));
+    _pending.clear();
 }
 
 bool HeaderEntryWriter::Finish() {
     Flush();
-    return archive_.CloseNewFile(file_) == 0;
+    return _archive.CloseNewFile(_file) == 0;
 }
 
-}  // namespace qwriter
+}  // namespace quenzil::writer

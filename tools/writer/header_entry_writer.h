@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace qwriter {
+namespace quenzil::writer {
 
 class HeaderEntryWriter {
 public:
@@ -29,16 +29,16 @@ public:
     // container reported an error.
     bool Finish();
     // Bytes taken so far.
-    uint64_t size() const { return size_; }
+    uint64_t size() const { return _size; }
 
 private:
     void Flush();
 
-    MZipArchive& archive_;
-    MZipFile file_;
-    std::optional<uint32_t> key_;
-    std::string pending_;  // fewer than kPiece bytes, not yet written
-    uint64_t size_ = 0;
+    MZipArchive& _archive;
+    MZipFile _file;
+    std::optional<uint32_t> _key;
+    std::string _pending;  // fewer than kPiece bytes, not yet written
+    uint64_t _size = 0;
 };
 
-}  // namespace qwriter
+}  // namespace quenzil::writer

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace qwriter {
+namespace quenzil::writer {
 namespace {
 
 constexpr size_t kWritePiece = 1 << 20;
@@ -51,8 +51,7 @@ void WriteProjectFile(const std::u16string& path, std::string_view headerXml,
     if (options.descriptorBytes)
         WriteEntry(archive, "blob_0000", *options.descriptorBytes, eSAXCompressionDefault);
     else if (options.level != 0 || options.writeDescriptor)
-        WriteEntry(archive, "blob_0000", DescriptorBytes(options.level, options.key),
-                   eSAXCompressionDefault);
+        WriteEntry(archive, "blob_0000", DescriptorBytes(options.level, options.key), eSAXCompressionDefault);
 
     std::optional<uint32_t> key;
     if (options.level == 1) key = options.key;
@@ -65,4 +64,4 @@ void WriteProjectFile(const std::u16string& path, std::string_view headerXml,
     if (!archive.Close()) throw std::runtime_error("cannot finish the project file");
 }
 
-}  // namespace qwriter
+}  // namespace quenzil::writer

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qwriter {
+namespace quenzil::writer {
 
 // The fixed key of level-2 files.
 constexpr uint32_t kFixedKey = 0x5A3C17E3;
@@ -30,13 +30,13 @@ struct ProjectFileOptions {
     // asked for), 1 enciphered with key, 2 with the fixed key. Other values
     // are written to the descriptor as they are, with a plain header.
     int level = 0;
-    uint32_t key = 0;                              // level-1 key
-    bool writeDescriptor = false;                  // write "blob_0000" even for level 0
-    std::optional<std::string> descriptorBytes;    // raw "blob_0000" content, written as given
-    bool alternativeSignatures = false;            // "KR" records throughout
+    uint32_t key = 0;                            // level-1 key
+    bool writeDescriptor = false;                // write "blob_0000" even for level 0
+    std::optional<std::string> descriptorBytes;  // raw "blob_0000" content, written as given
+    bool alternativeSignatures = false;          // "KR" records throughout
     ESAXCompressionLevel headerLevel = eSAXCompressionDefault;
-    std::vector<ExtraEntry> extraEntries;          // written after "header.xml"
-    std::function<void(MZipArchive&)> writeMore;   // writes more entries last
+    std::vector<ExtraEntry> extraEntries;         // written after "header.xml"
+    std::function<void(MZipArchive&)> writeMore;  // writes more entries last
 };
 
 // The 8 descriptor bytes for a level: the level and the key, little-endian
@@ -52,4 +52,4 @@ std::string DescriptorBytes(int level, uint32_t key);
 void WriteProjectFile(const std::u16string& path, std::string_view headerXml,
                       const ProjectFileOptions& options = {});
 
-}  // namespace qwriter
+}  // namespace quenzil::writer

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     reader.Parse(Widen(argv[1]), &counter);
     std::printf("elements %d\n", counter.count);
     quenzil::SetDebugOutputSink({});
-    std::printf("timing report %s\n", report.find(u"Parsing:") != std::u16string::npos ? "received" : "missing");
+    std::printf("timing report %s\n",
+                report.find(u"Parsing:") != std::u16string::npos ? "received" : "missing");
 
     // UTF-8 path and the error text helper.
     ElementCounter again;

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 int Descriptor(StandardStream stream) {
@@ -16,4 +16,4 @@ bool IsTerminal(StandardStream stream) { return isatty(Descriptor(stream)) == 1;
 // POSIX streams never translate bytes.
 bool SetBinaryMode(StandardStream) { return true; }
 
-}  // namespace qcli
+}  // namespace quenzil::cli

@@ -4,7 +4,7 @@
 #include <io.h>
 #include <stdio.h>
 
-namespace qcli {
+namespace quenzil::cli {
 namespace {
 
 int Descriptor(StandardStream stream) {
@@ -19,4 +19,4 @@ bool IsTerminal(StandardStream stream) { return _isatty(Descriptor(stream)) != 0
 
 bool SetBinaryMode(StandardStream stream) { return _setmode(Descriptor(stream), _O_BINARY) != -1; }
 
-}  // namespace qcli
+}  // namespace quenzil::cli
