@@ -1,5 +1,7 @@
 #include "quenzil/archive/zip_end_record.h"
 
+#include "quenzil/archive/zip_byte_cursor.h"
+
 #include <algorithm>
 
 namespace quenzil::zip {
@@ -27,6 +29,19 @@ bool FindEndRecord(ZipStream& file, uint64_t fileSize, uint64_t* position) {
         }
     }
     return false;
+}
+
+EndRecordFields DecodeEndRecord(const uint8_t* record) {
+    ByteCursor cursor(record, kEndRecordSize);
+    cursor.Skip(4);
+    EndRecordFields fields;
+    fields.thisDisk = cursor.U16();
+    fields.directoryDisk = cursor.U16();
+    fields.entriesOnDisk = cursor.U16();
+    fields.entriesTotal = cursor.U16();
+    fields.directorySize = cursor.U32();
+    fields.directoryOffset = cursor.U32();
+    return fields;
 }
 
 }  // namespace quenzil::zip

@@ -14,4 +14,20 @@ namespace quenzil::zip {
 // a read fails.
 bool FindEndRecord(ZipStream& file, uint64_t fileSize, uint64_t* position);
 
+// The fields of an end record that the reader uses.
+struct EndRecordFields {
+    uint16_t thisDisk = 0;
+    uint16_t directoryDisk = 0;
+    uint16_t entriesOnDisk = 0;
+    uint16_t entriesTotal = 0;
+    uint32_t directorySize = 0;
+    uint32_t directoryOffset = 0;
+    // True when the archive lies on one disk: both disk numbers 0 and the
+    // entry counts agree.
+    bool SingleDisk() const { return thisDisk == 0 && directoryDisk == 0 && entriesOnDisk == entriesTotal; }
+};
+
+// Reads the fields of the kEndRecordSize bytes of an end record.
+EndRecordFields DecodeEndRecord(const uint8_t* record);
+
 }  // namespace quenzil::zip

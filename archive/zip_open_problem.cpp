@@ -1,6 +1,5 @@
 #include "quenzil/archive/zip_open_problem.h"
 
-#include "quenzil/archive/zip_byte_cursor.h"
 #include "quenzil/archive/zip_end_record.h"
 #include "quenzil/archive/zip_stream.h"
 
@@ -36,18 +35,11 @@ EZipOpenProblem DiagnoseZipOpen(const std::u16string& path) {
     }
     uint8_t record[kEndRecordSize];
     if (!file.ReadAt(position, record, sizeof record)) return EZipOpenProblem::kNone;
-    ByteCursor cursor(record, sizeof record);
-    cursor.Skip(4);
-    const uint16_t thisDisk = cursor.U16();
-    const uint16_t directoryDisk = cursor.U16();
-    const uint16_t entriesOnDisk = cursor.U16();
-    const uint16_t entriesTotal = cursor.U16();
-    const uint32_t directorySize = cursor.U32();
-    const uint32_t directoryOffset = cursor.U32();
-    if (directoryOffset == 0xFFFFFFFFu || directorySize == 0xFFFFFFFFu) return EZipOpenProblem::kZip64;
-    if (thisDisk != 0 || directoryDisk != 0 || entriesOnDisk != entriesTotal)
-        return EZipOpenProblem::kMultiDisk;
-    if (uint64_t(directoryOffset) + directorySize > position) return EZipOpenProblem::kBadDirectory;
+    const EndRecordFields end = DecodeEndRecord(record);
+    if (end.directoryOffset == 0xFFFFFFFFu || end.directorySize == 0xFFFFFFFFu)
+        return EZipOpenProblem::kZip64;
+    if (!end.SingleDisk()) return EZipOpenProblem::kMultiDisk;
+    if (uint64_t(end.directoryOffset) + end.directorySize > position) return EZipOpenProblem::kBadDirectory;
     return EZipOpenProblem::kNone;
 }
 

@@ -23,25 +23,16 @@ bool ReadEndRecord(unz_archive& archive, uint64_t fileSize) {
     if (fileSize - position < sizeof record) return false;
     if (!archive.file.ReadAt(position, record, sizeof record)) return false;
 
-    ByteCursor cursor(record, sizeof record);
-    cursor.Skip(4);
-    const uint16_t thisDisk = cursor.U16();
-    const uint16_t directoryDisk = cursor.U16();
-    const uint16_t entriesOnDisk = cursor.U16();
-    const uint16_t entriesTotal = cursor.U16();
-    const uint32_t directorySize = cursor.U32();
-    const uint32_t directoryOffset = cursor.U32();
-    if (cursor.Failed()) return false;
-
-    if (thisDisk != 0 || directoryDisk != 0 || entriesOnDisk != entriesTotal) return false;
-    const uint64_t directoryEnd = uint64_t(directoryOffset) + directorySize;
+    const quenzil::zip::EndRecordFields end = quenzil::zip::DecodeEndRecord(record);
+    if (!end.SingleDisk()) return false;
+    const uint64_t directoryEnd = uint64_t(end.directoryOffset) + end.directorySize;
     if (position < directoryEnd) return false;
     // Directory positions are handed out as 32-bit values.
     if (directoryEnd > 0xFFFFFFFFu) return false;
 
-    archive.entryCount = entriesTotal;
-    archive.centralOffset = directoryOffset;
-    archive.centralSize = directorySize;
+    archive.entryCount = end.entriesTotal;
+    archive.centralOffset = end.directoryOffset;
+    archive.centralSize = end.directorySize;
     archive.endRecordPosition = position;
     archive.bytesBefore = position - directoryEnd;
     return true;
