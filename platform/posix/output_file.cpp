@@ -1,4 +1,5 @@
 #include "quenzil/platform/output_file.h"
+#include "quenzil/platform/write_buffer.h"
 
 #include "quenzil/platform/native_path.h"
 #include "quenzil/platform/temp_registry.h"
@@ -28,8 +29,7 @@ struct OutputFile::State {
     bool targetExisted = false;
     dev_t device = 0;  // identity of the target (when it existed) or of fd
     ino_t inode = 0;
-    std::vector<char> buffer;
-    size_t used = 0;
+    WriteBuffer pending;  // small writes collected into blocks
     uint64_t position = 0;
     int error = 0;  // first failure; every later operation fails with it
 
@@ -37,11 +37,14 @@ struct OutputFile::State {
         if (error == 0) error = systemError != 0 ? systemError : EIO;
         return false;
     }
+    // Writes all of data to the system; false (and the failure kept) when it cannot.
+    bool WriteThrough(const char* data, size_t size);
+    // Writes the collected bytes to the system.
+    bool Drain();
 };
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
 constexpr int kTempAttempts = 100;
 
 bool WriteFully(int fd, const char* data, size_t size, int* error) {
@@ -127,6 +130,15 @@ void SetFailure(OutputFailure* failure, int error) {
 
 }  // namespace
 
+bool OutputFile::State::WriteThrough(const char* data, size_t size) {
+    int systemError = 0;
+    return WriteFully(fd, data, size, &systemError) || Fail(systemError);
+}
+
+bool OutputFile::State::Drain() {
+    return pending.Drain([this](const char* bytes, size_t count) { return WriteThrough(bytes, count); });
+}
+
 std::string OutputFailure::Reason() const {
     return systemError != 0 ? std::strerror(systemError) : std::string();
 }
@@ -202,7 +214,7 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
             state->fd = fd;
             state->device = opened.st_dev;
             state->inode = opened.st_ino;
-            state->buffer.resize(kBufferSize);
+            state->pending.Reserve();
             return OutputFile(std::move(state));
         }
 
@@ -222,7 +234,7 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
         state->registrySlot = RegisterTempFile(state->temp);
         held.Release();
         state->replacing = true;
-        state->buffer.resize(kBufferSize);
+        state->pending.Reserve();
         if (state->targetExisted) {
             // Owner and group first (only a privileged process may change
             // them; others keep their own), then the mode, which chown may clear.
@@ -252,7 +264,7 @@ OutputFile OutputFile::StandardOutput() {
     } else {
         state->error = errno;
     }
-    state->buffer.resize(kBufferSize);
+    state->pending.Reserve();
     return OutputFile(std::move(state));
 }
 
@@ -274,29 +286,16 @@ bool OutputFile::Write(const void* data, size_t size) {
     if (!IsOpen()) return false;
     State& s = *_state;
     if (s.error != 0) return false;
-    const char* bytes = static_cast<const char*>(data);
     s.position += size;
-    if (s.used + size <= s.buffer.size()) {
-        std::memcpy(s.buffer.data() + s.used, bytes, size);
-        s.used += size;
-        return true;
-    }
-    int error = 0;
-    if (s.used > 0 && !WriteFully(s.fd, s.buffer.data(), s.used, &error)) return s.Fail(error);
-    s.used = 0;
-    if (size >= s.buffer.size()) return WriteFully(s.fd, bytes, size, &error) || s.Fail(error);
-    std::memcpy(s.buffer.data(), bytes, size);
-    s.used = size;
-    return true;
+    return s.pending.Append(static_cast<const char*>(data), size,
+                            [&s](const char* bytes, size_t count) { return s.WriteThrough(bytes, count); });
 }
 
 bool OutputFile::SeekTo(uint64_t position) {
     if (!IsOpen()) return false;
     State& s = *_state;
     if (s.error != 0) return false;
-    int error = 0;
-    if (s.used > 0 && !WriteFully(s.fd, s.buffer.data(), s.used, &error)) return s.Fail(error);
-    s.used = 0;
+    if (!s.Drain()) return false;
     if (position > uint64_t(LLONG_MAX) || lseek(s.fd, off_t(position), SEEK_SET) == off_t(-1))
         return s.Fail(position > uint64_t(LLONG_MAX) ? EINVAL : errno);
     s.position = position;
@@ -308,9 +307,8 @@ uint64_t OutputFile::Position() const { return _state != nullptr ? _state->posit
 bool OutputFile::Commit() {
     if (!IsOpen()) return false;
     State& s = *_state;
-    int error = 0;
-    if (s.error == 0 && s.used > 0 && !WriteFully(s.fd, s.buffer.data(), s.used, &error)) s.Fail(error);
-    s.used = 0;
+    if (s.error == 0) s.Drain();
+    s.pending.Discard();
     if (s.standardOutput) {
         s.fd = -1;
         return s.error == 0;
@@ -342,7 +340,7 @@ void OutputFile::Abandon() {
     State& s = *_state;
     if (!s.standardOutput) close(s.fd);
     s.fd = -1;
-    s.used = 0;
+    s.pending.Discard();
     if (s.replacing) {
         unlink(s.temp.c_str());
         UnregisterTempFile(s.registrySlot);

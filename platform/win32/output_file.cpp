@@ -1,4 +1,5 @@
 #include "quenzil/platform/output_file.h"
+#include "quenzil/platform/write_buffer.h"
 
 #include "quenzil/platform/temp_registry.h"
 #include "quenzil/platform/win32/wide_string.h"
@@ -22,8 +23,7 @@ struct OutputFile::State {
     DWORD volume = 0;  // identity of the target (when it existed) or of the handle
     DWORD indexHigh = 0;
     DWORD indexLow = 0;
-    std::vector<char> buffer;
-    size_t used = 0;
+    WriteBuffer pending;  // small writes collected into blocks
     uint64_t position = 0;
     int error = 0;  // first failure; every later operation fails with it
 
@@ -31,11 +31,14 @@ struct OutputFile::State {
         if (error == 0) error = systemError != 0 ? int(systemError) : int(ERROR_WRITE_FAULT);
         return false;
     }
+    // Writes all of data to the system; false (and the failure kept) when it cannot.
+    bool WriteThrough(const char* data, size_t size);
+    // Writes the collected bytes to the system.
+    bool Drain();
 };
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
 constexpr int kTempAttempts = 100;
 
 bool WriteFully(HANDLE handle, const char* data, size_t size, DWORD* error) {
@@ -122,6 +125,15 @@ bool Identity(HANDLE handle, DWORD* volume, DWORD* high, DWORD* low) {
 
 }  // namespace
 
+bool OutputFile::State::WriteThrough(const char* data, size_t size) {
+    DWORD systemError = 0;
+    return WriteFully(handle, data, size, &systemError) || Fail(systemError);
+}
+
+bool OutputFile::State::Drain() {
+    return pending.Drain([this](const char* bytes, size_t count) { return WriteThrough(bytes, count); });
+}
+
 std::string OutputFailure::Reason() const {
     if (systemError == 0) return {};
     wchar_t* text = nullptr;
@@ -198,7 +210,7 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
             }
             state->handle = handle;
             Identity(handle, &state->volume, &state->indexHigh, &state->indexLow);
-            state->buffer.resize(kBufferSize);
+            state->pending.Reserve();
             return OutputFile(std::move(state));
         }
         // A read-only file is not replaced either.
@@ -232,7 +244,7 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
     state->handle = handle;
     state->registrySlot = RegisterTempFile(state->temp);
     state->replacing = true;
-    state->buffer.resize(kBufferSize);
+    state->pending.Reserve();
     return OutputFile(std::move(state));
 }
 
@@ -245,7 +257,7 @@ OutputFile OutputFile::StandardOutput() {
         return OutputFile();
     }
     Identity(state->handle, &state->volume, &state->indexHigh, &state->indexLow);
-    state->buffer.resize(kBufferSize);
+    state->pending.Reserve();
     return OutputFile(std::move(state));
 }
 
@@ -273,29 +285,16 @@ bool OutputFile::Write(const void* data, size_t size) {
     if (!IsOpen()) return false;
     State& s = *_state;
     if (s.error != 0) return false;
-    const char* bytes = static_cast<const char*>(data);
     s.position += size;
-    if (s.used + size <= s.buffer.size()) {
-        std::memcpy(s.buffer.data() + s.used, bytes, size);
-        s.used += size;
-        return true;
-    }
-    DWORD error = 0;
-    if (s.used > 0 && !WriteFully(s.handle, s.buffer.data(), s.used, &error)) return s.Fail(error);
-    s.used = 0;
-    if (size >= s.buffer.size()) return WriteFully(s.handle, bytes, size, &error) || s.Fail(error);
-    std::memcpy(s.buffer.data(), bytes, size);
-    s.used = size;
-    return true;
+    return s.pending.Append(static_cast<const char*>(data), size,
+                            [&s](const char* bytes, size_t count) { return s.WriteThrough(bytes, count); });
 }
 
 bool OutputFile::SeekTo(uint64_t position) {
     if (!IsOpen()) return false;
     State& s = *_state;
     if (s.error != 0) return false;
-    DWORD error = 0;
-    if (s.used > 0 && !WriteFully(s.handle, s.buffer.data(), s.used, &error)) return s.Fail(error);
-    s.used = 0;
+    if (!s.Drain()) return false;
     LARGE_INTEGER distance;
     distance.QuadPart = static_cast<LONGLONG>(position);
     if (position > uint64_t(INT64_MAX) || !SetFilePointerEx(s.handle, distance, nullptr, FILE_BEGIN))
@@ -309,9 +308,8 @@ uint64_t OutputFile::Position() const { return _state != nullptr ? _state->posit
 bool OutputFile::Commit() {
     if (!IsOpen()) return false;
     State& s = *_state;
-    DWORD error = 0;
-    if (s.error == 0 && s.used > 0 && !WriteFully(s.handle, s.buffer.data(), s.used, &error)) s.Fail(error);
-    s.used = 0;
+    if (s.error == 0) s.Drain();
+    s.pending.Discard();
     if (s.standardOutput) {
         s.handle = INVALID_HANDLE_VALUE;
         return s.error == 0;
@@ -343,7 +341,7 @@ void OutputFile::Abandon() {
     State& s = *_state;
     if (!s.standardOutput) CloseHandle(s.handle);
     s.handle = INVALID_HANDLE_VALUE;
-    s.used = 0;
+    s.pending.Discard();
     if (s.replacing) {
         DeleteFileW(s.temp.c_str());
         UnregisterTempFile(s.registrySlot);
