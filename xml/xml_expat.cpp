@@ -50,6 +50,8 @@ bool MXMLExpat::_HandleTag(const std::u16string& name) {
 
 void MXMLExpat::_HandleEndTag(const std::u16string& name) { (void)name; }
 
+void MXMLExpat::_HandleAttributes(const char16_t* const* attributes) { (void)attributes; }
+
 void MXMLExpat::_Close() {
     if (_file != quenzil::platform::kInvalidFileHandle) {
         quenzil::platform::CloseFile(_file);
@@ -297,8 +299,10 @@ void MXMLExpat::_Dispatch(void* userData, Step step) {
 }
 
 void XMLCALL MXMLExpat::_BeginHandler(void* userData, const XML_Char* name, const XML_Char** atts) {
-    (void)atts;
-    _Dispatch(userData, [name](MXMLExpat& self) { self._HandleTagBegin(AsUtf16(name)); });
+    _Dispatch(userData, [name, atts](MXMLExpat& self) {
+        self._HandleTagBegin(AsUtf16(name));
+        self._HandleAttributes(reinterpret_cast<const char16_t* const*>(atts));
+    });
 }
 
 void XMLCALL MXMLExpat::_EndHandler(void* userData, const XML_Char* name) {

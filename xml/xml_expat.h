@@ -97,6 +97,12 @@ protected:
     // Called at every end tag, skipped or not, while the element is open.
     // Default: nothing.
     virtual void _HandleEndTag(const std::u16string& name);
+    // Called at every start tag, skipped or not, once the element is on the
+    // tag stack, with its attributes as Expat gives them: name, value, name,
+    // value, ..., then null. Handlers never see attributes; a reader that
+    // reports them (the tool's dump) keeps them until the element's end tag.
+    // Default: nothing.
+    virtual void _HandleAttributes(const char16_t* const* attributes);
 
     // Closes the file and frees the parser; calling it again does nothing.
     void _Close();

@@ -14,7 +14,7 @@ namespace {
 void PrintOverview(std::FILE* stream) {
     std::fputs(
         "usage: quenzil <command> [arguments]\n"
-        "       quenzil --help | --version\n"
+        "       quenzil help [COMMAND] | --help | --version\n"
         "\n"
         "Reads and writes project files.\n"
         "\n"
@@ -23,7 +23,7 @@ void PrintOverview(std::FILE* stream) {
     for (const Command& command : AllCommands()) std::fprintf(stream, "  %s\n", command.synopsis);
     std::fputs(
         "\n"
-        "Run 'quenzil <command> --help' for the options of a command.\n"
+        "Run 'quenzil help <command>' or 'quenzil <command> --help' for the options of a command.\n"
         "Exit status: 0 success, 1 bad input (the error is printed on stderr), 2 usage error.\n",
         stream);
 }
@@ -38,8 +38,8 @@ const Command* FindCommand(const std::string& name) {
 
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> commands = {VersionCommand(), ExtractCommand(), ConvertCommand(),
-                                                  InfoCommand(),    PackCommand(),    TestCommand(),
-                                                  CatCommand(),     UnpackCommand()};
+                                                  InfoCommand(),    DumpCommand(),    PackCommand(),
+                                                  TestCommand(),    CatCommand(),     UnpackCommand()};
     return commands;
 }
 
@@ -62,7 +62,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
         return kExitOk;
     }
     if (first == "--version") {
-        std::printf("%s\n", Utf8(Quenzil_02_00_00_00::__g_korlibrary_info).c_str());
+        // The tool's own version and real build type first: the library's
+        // identity record below keeps the fixed text its callers compare.
+        std::printf("quenzil %s\n%s\nbuild type: %s\n", QUENZIL_VERSION,
+                    Utf8(Quenzil_02_00_00_00::__g_korlibrary_info).c_str(),
+                    QUENZIL_BUILD_TYPE[0] != '\0' ? QUENZIL_BUILD_TYPE : "none");
         return kExitOk;
     }
     const Command* command = FindCommand(first);

@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace quenzil::cli {
 namespace {
@@ -28,6 +30,9 @@ std::string OpenReadWords(const std::u16string& path) {
     if (!reason.empty()) return "cannot open: " + reason;
     const quenzil::zip::EZipOpenProblem problem = quenzil::zip::DiagnoseZipOpen(path);
     switch (problem) {
+        case quenzil::zip::EZipOpenProblem::kNotZip:
+            // The file did open: the library reports a foreign file as an open failure.
+            return "not a project file: the file opens but is not a zip container";
         case quenzil::zip::EZipOpenProblem::kNone:
             return "cannot be read as a zip container";
         case quenzil::zip::EZipOpenProblem::kZip64:
@@ -45,10 +50,13 @@ std::string NotProjectWords(const std::u16string& path) {
     if (problem == quenzil::zip::EZipOpenProblem::kZip64) return quenzil::zip::ZipOpenProblemText(problem);
     try {
         const ContainerListing listing = ListContainer(path);
-        bool hasHeader = false;
+        const EntryListing* header = nullptr;
         for (const EntryListing& entry : listing.entries)
-            hasHeader = hasHeader || entry.name == quenzil::kHeaderEntryName;
-        if (!hasHeader) return "not a project file: the zip container holds no \"header.xml\"";
+            if (entry.name == quenzil::kHeaderEntryName) header = &entry;
+        if (header == nullptr && !listing.damage.empty()) return listing.damage;
+        if (header == nullptr) return "not a project file: the zip container holds no \"header.xml\"";
+        // The reader did not get to open the document at all.
+        if (!EntryOpens(path, *header)) return EntryOpenProblem(header->name, header->method);
     } catch (...) {
         return "not a project file";
     }
@@ -112,6 +120,37 @@ std::string WithFile(const std::string& file, const std::string& text) {
 
 std::string ArgUtf8(const std::string& arg) { return Utf8(WidenArg(arg)); }
 
+bool Missing(const std::u16string& path) {
+    if (path.empty()) return false;
+    std::error_code error;
+    return std::filesystem::status(std::filesystem::path(path), error).type() ==
+           std::filesystem::file_type::not_found;
+}
+
+// What became of the file for the --json outputs: absent, not readable, a
+// container this tool does not read, not a project file, or damaged.
+std::string StatusOf(const std::string& type, const std::u16string& path) {
+    if (Missing(path)) return "missing";
+    if (type == "MSAXError::MFileOpenRead") {
+        if (!quenzil::platform::ReadProblem(path).empty()) return "unreadable";
+        switch (quenzil::zip::DiagnoseZipOpen(path)) {
+            case quenzil::zip::EZipOpenProblem::kZip64:
+            case quenzil::zip::EZipOpenProblem::kMultiDisk:
+                return "unsupported";
+            case quenzil::zip::EZipOpenProblem::kEmpty:
+            case quenzil::zip::EZipOpenProblem::kNotZip:
+                return "notProjectFile";
+            default:
+                return "damaged";
+        }
+    }
+    if (type == "MSAXError::MNotAKorProjectFile")
+        return quenzil::zip::DiagnoseZipOpen(path) == quenzil::zip::EZipOpenProblem::kZip64
+                   ? "unsupported"
+                   : "notProjectFile";
+    return "damaged";
+}
+
 }  // namespace
 
 ErrorDescription DescribeCurrentException(const std::string& file) {
@@ -119,9 +158,19 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
     try {
         std::rethrow_exception(error);
     } catch (const UsageError& e) {
-        return {e.message, kExitUsage, e.message};
+        return {e.message, kExitUsage, e.message, {"damaged", "UsageError", false, 0, e.message, {}}};
     } catch (const InputError& e) {
-        return {WithFile(ArgUtf8(e.file.empty() ? file : e.file), e.message), kExitBadInput, e.message};
+        const std::string& concerned = e.file.empty() ? file : e.file;
+        const std::string problem = e.type.empty() ? e.message : e.message + " [" + e.type + "]";
+        return {WithFile(ArgUtf8(concerned), problem),
+                kExitBadInput,
+                problem,
+                {StatusOf("InputError", WidenArg(concerned)),
+                 e.type.empty() ? "InputError" : e.type,
+                 false,
+                 0,
+                 e.message,
+                 {}}};
     } catch (...) {
     }
     const quenzil::ErrorParts parts = quenzil::DescribeError(error);
@@ -129,15 +178,23 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
         parts.type.rfind("MSAXError::", 0) == 0 || parts.type.rfind("MZipArchiveError::", 0) == 0;
     if (!library) {
         const std::string problem = parts.message.empty() ? "unexpected error" : parts.message;
-        return {WithFile(ArgUtf8(file), problem), kExitBadInput, problem};
+        return {WithFile(ArgUtf8(file), problem),
+                kExitBadInput,
+                problem,
+                {"damaged", parts.type, false, 0, problem, {}}};
     }
 
     // The open errors carry their own path; the others concern the command's file.
     const std::string subject = !parts.file.empty() ? parts.file : ArgUtf8(file);
     std::string tag = parts.type;
     if (parts.hasCode) tag += " (" + std::to_string(parts.code) + ")";
-    const std::string problem = LibraryWords(parts, FromUtf8(subject)) + " [" + tag + "]";
-    return {WithFile(subject, problem), kExitBadInput, problem};
+    const std::u16string path = FromUtf8(subject);
+    const std::string words = LibraryWords(parts, path);
+    const std::string problem = words + " [" + tag + "]";
+    return {WithFile(subject, problem),
+            kExitBadInput,
+            problem,
+            {StatusOf(parts.type, path), parts.type, parts.hasCode, parts.code, words, parts.entry}};
 }
 
 void PrintError(const std::string& text) {
