@@ -76,6 +76,7 @@ void MXMLExpat::_CreateParser() {
     _skipDepth = _noSkipDepth;
     _callbackError = nullptr;
     _failed = false;
+    _parseBufferLength = 0;
 
     // The parser's allocations are bounded (xml/parser_memory.h): a document
     // whose token outgrows the budget fails like a malformed one.
@@ -107,10 +108,19 @@ char* MXMLExpat::_GetParseBuffer(int length) {
     if (buffer == nullptr) {
         throw MSAXError::MParse();
     }
+    _parseBufferLength = length;
     return static_cast<char*>(buffer);
 }
 
 void MXMLExpat::_ParseInPlace(int count, bool isFinal) {
+    // Expat trusts the count it is given: one outside the buffer it handed
+    // out would make it read past that buffer. The reader's counts are chunk
+    // sizes within [0, 4096]; anything else is refused before Expat sees it.
+    if (count < 0 || count > _parseBufferLength) {
+        _RecordParseFailure("a block count outside the parse buffer");
+        throw MSAXError::MParse();
+    }
+    _parseBufferLength = 0;
     XML_Status status;
     {
         quenzil::xml::ParserMemoryScope memory(&_parserMemory);

@@ -125,6 +125,8 @@ protected:
     // MSAXError::MParse when the parser's memory budget cannot hold it.
     char* _GetParseBuffer(int length);
     // As _ParseBuffer, for count bytes stored in the buffer _GetParseBuffer gave.
+    // A count outside [0, that buffer's length], or a second call for one
+    // buffer, throws MSAXError::MParse without calling Expat.
     void _ParseInPlace(int count, bool isFinal);
 
     // Event steps, called by the callbacks. name is null-terminated.
@@ -185,4 +187,6 @@ private:
     std::exception_ptr _callbackError;
     // Bytes the parser holds, kept within quenzil::xml::kMaxParserMemory.
     std::size_t _parserMemory = 0;
+    // Length of the buffer the last _GetParseBuffer gave; 0 once it was parsed.
+    int _parseBufferLength = 0;
 };

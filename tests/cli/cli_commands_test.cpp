@@ -665,6 +665,41 @@ TEST_F(CliTest, InfoSaysOneEntry) {
     EXPECT_THAT(Run({"info", "one.kpf"}).out, HasSubstr("container: 1 entry, end record PK\n"));
 }
 
+// Bytes the code page lacks become U+FFFD, as the library converts them, and
+// the tool says how many; a U+FFFD the input spells itself is not counted.
+TEST_F(CliTest, ConvertSaysHowManyCharactersItReplaced) {
+    const struct {
+        const char* label;
+        std::string in;
+        std::vector<std::string> options;
+        std::string err;
+    } cases[] = {
+        {"valid UTF-8", "gr\xc3\xbc\xc3\x9f\xef\xbf\xbd", {}, ""},
+        {"two bad bytes",
+         "a\xff b\xfe\xef\xbf\xbd",
+         {},
+         "quenzil: in.txt: 2 characters were not valid in code page 65001 and became U+FFFD; --codepage N "
+         "reads "
+         "the file in another code page\n"},
+        {"cut at the end",
+         "ab\xc3",
+         {},
+         "quenzil: in.txt: 1 character was not valid in code page 65001 and became U+FFFD; --codepage N "
+         "reads the "
+         "file in another code page\n"},
+        {"the right code page", "a\xff b\xfe", {"--codepage", "1252"}, ""},
+    };
+    for (const auto& c : cases) {
+        qtest::WriteFileBytes(File("in.txt"), c.in);
+        std::vector<std::string> args = {"convert", "in.txt", "out.txt"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.exitStatus, 0) << c.label;
+        EXPECT_EQ(r.err, c.err) << c.label;
+        EXPECT_TRUE(Exists("out.txt")) << c.label;
+    }
+}
+
 // The code pages the system converter provides for Windows ANSI code pages,
 // also those numbered apart from their standard names.
 TEST_F(CliTest, ConvertAcceptsTheSystemsAnsiCodePages) {
