@@ -700,6 +700,43 @@ TEST_F(CliTest, ConvertSaysHowManyCharactersItReplaced) {
     }
 }
 
+// dump gives every element in document order with its depth, attributes,
+// text, id and blob values; a document that breaks off gives the elements
+// before the fault, then the error.
+TEST_F(CliTest, DumpStreamsEveryElement) {
+    quenzil::writer::ProjectFileOptions options;
+    options.extraEntries = {{"data", "12345", eSAXCompressionNone}};
+    WriteProject(File("dump.kpf"),
+                 "<kor:ProjectFile v=\"1\"><Part k=\"a&amp;b\"><id>7</id><Name>x\ty</Name></Part>"
+                 "<In>1 4 DATA</In><Out>3 4 data</Out><None>0 1 gone</None></kor:ProjectFile>",
+                 options);
+    const CliResult text = Run({"dump", "dump.kpf"});
+    EXPECT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "0 kor:ProjectFile v=\"1\"\n"
+              "1   Part k=\"a&b\"\n"
+              "2     id: \"7\"\n"
+              "2     Name: \"x\\ty\"\n"
+              "1   In: \"1 4 DATA\" -> blob 4 bytes at 1 of entry \"DATA\"\n"
+              "1   Out: \"3 4 data\" -> blob 4 bytes at 3 of entry \"data\" (outside the entry)\n"
+              "1   None: \"0 1 gone\" -> blob 1 bytes at 0 of entry \"gone\" (no such entry)\n");
+
+    const CliResult json = Run({"dump", "--json", "dump.kpf"});
+    EXPECT_THAT(json.out, HasSubstr("{\"depth\": 2, \"name\": \"id\", \"attributes\": {}, \"text\": \"7\", "
+                                    "\"id\": 7, \"blob\": null}"));
+    EXPECT_THAT(json.out, HasSubstr("\"blob\": {\"entry\": \"data\", \"offset\": 3, \"size\": 4, "
+                                    "\"entryFound\": true, \"inside\": false}"));
+
+    WriteProject(File("cut.kpf"), "<kor:ProjectFile><A>1</A><B>2</C></kor:ProjectFile>");
+    const CliResult cut = Run({"dump", "cut.kpf"});
+    EXPECT_EQ(cut.exitStatus, 1);
+    EXPECT_EQ(cut.out, "0 kor:ProjectFile\n1   A: \"1\"\n");
+    EXPECT_EQ(cut.err, "quenzil: cut.kpf: header.xml:1:32: mismatched tag [MSAXError::MParse (528)]\n");
+    const CliResult cutJson = Run({"dump", "--json", "cut.kpf"});
+    EXPECT_THAT(cutJson.out, HasSubstr("\"name\": \"A\""));
+    EXPECT_THAT(cutJson.out, HasSubstr("\"status\": \"damaged\""));
+}
+
 // The code pages the system converter provides for Windows ANSI code pages,
 // also those numbered apart from their standard names.
 TEST_F(CliTest, ConvertAcceptsTheSystemsAnsiCodePages) {

@@ -176,7 +176,9 @@ int DumpJson(const std::string& file) {
         });
     });
     std::fputs(count == 0 ? "],\n" : "\n  ],\n", stdout);
-    // The outcome closes the object: known only once the whole document is read.
+    // The outcome closes the object: known only once the whole document is
+    // read. It is written as an object of its own whose opening brace is
+    // dropped, so its members continue the object opened above.
     JsonWriter outcome;
     outcome.BeginObject();
     WriteOutcome(outcome, failure ? &failure->error : nullptr);

@@ -254,9 +254,14 @@ void WriteDocumentJson(JsonWriter& json, const InfoReport& r) {
     }
 }
 
-// Fills the report: the container first, then the document. Throws what the
-// library throws, and InputError for a directory that breaks off, once the
-// entries before the break are in the report.
+// Reads the container's directory into the report; throws InputError for a
+// directory that breaks off, once the entries before the break are there.
+void ListInto(InfoReport& report) {
+    report.listing = ListContainer(WidenArg(report.file));
+    if (!report.listing.damage.empty()) throw InputError{report.listing.damage};
+}
+
+// Reads the document into the report. Throws what the library throws.
 void Collect(InfoReport& report, CountingHandler& counts);
 
 int Info(const ParsedArgs& args) {
@@ -265,27 +270,24 @@ int Info(const ParsedArgs& args) {
     report.file = args.positional[0];
     report.showTiming = args.Has("timing");
     std::optional<CountingHandler> counts;
-    const auto collect = [&] {
-        report.listing = ListContainer(WidenArg(report.file));
-        Collect(report, counts.emplace(report.listing));
-    };
     if (!args.Has("json")) {
         return RunReported("info", report.file, [&] {
-            // What was read of a damaged container is shown before the error.
-            struct PrintRead {
-                const InfoReport& report;
-                ~PrintRead() {
-                    if (report.counts == nullptr && !report.listing.damage.empty())
-                        PrintContainerText(report);
-                }
-            } printRead{report};
-            collect();
+            try {
+                ListInto(report);
+            } catch (const InputError&) {
+                PrintContainerText(report);  // what could be read, before the error
+                throw;
+            }
+            Collect(report, counts.emplace(report.listing));
             PrintContainerText(report);
             PrintDocumentText(report);
             return kExitOk;
         });
     }
-    const std::optional<ErrorDescription> failure = TryFile(report.file, collect);
+    const std::optional<ErrorDescription> failure = TryFile(report.file, [&] {
+        ListInto(report);
+        Collect(report, counts.emplace(report.listing));
+    });
     JsonWriter json;
     BeginFileObject(json, report.file, failure ? &failure->error : nullptr);
     if (!failure || !report.listing.damage.empty()) WriteContainerJson(json, report);
@@ -297,8 +299,6 @@ int Info(const ParsedArgs& args) {
 
 void Collect(InfoReport& report, CountingHandler& counts) {
     const std::u16string path = WidenArg(report.file);
-    if (!report.listing.damage.empty()) throw InputError{report.listing.damage};
-
     const EntryListing* document = FindEntry(report.listing, quenzil::kHeaderEntryName);
     ProgressLine progress("info " + ShownArg(report.file));
     ProgressReader reader(progress, document != nullptr ? document->size : 0);
