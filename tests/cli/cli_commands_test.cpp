@@ -643,6 +643,7 @@ TEST_F(CliTest, NamesAreShownWithControlCharactersEscaped) {
 
 // cat and unpack report in the same form as the other commands.
 TEST_F(CliTest, CatAndUnpackReportInTheCommonForm) {
+    qtest::WriteFileBytes(File("plan.txt"), "a plan");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"cat", "missing.kpf", "notes"},
          "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
@@ -652,6 +653,10 @@ TEST_F(CliTest, CatAndUnpackReportInTheCommonForm) {
              "[MZipArchiveError::MFileNotFound]\n"},
         {{"unpack", "missing.kpf", "out"},
          "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
+        {{"unpack", SamplePath("plain.kpf"), "plan.txt"},
+         "quenzil: cannot unpack into 'plan.txt': it is not a folder\n"},
+        {{"unpack", SamplePath("plain.kpf"), "plan.txt/sub"},
+         "quenzil: cannot create the folder 'plan.txt/sub': Not a directory\n"},
     };
     for (const auto& [args, line] : cases) {
         const CliResult r = Run(args);
