@@ -19,12 +19,13 @@
 namespace quenzil::cli {
 namespace {
 
-// A problem found by the check itself, with the entry it concerns and its
-// kind (the error type of the --json output).
+// A problem found by the check itself, with the entry it concerns, its kind
+// (the error type of the --json output) and what it means for the file.
 struct Problem {
     std::string text;
     std::string entry;
     std::string kind = "DamagedEntry";
+    std::string status = "damaged";
 };
 
 struct EntrySize {
@@ -67,10 +68,12 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
         if (unzGetCurrentFileInfo(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
             !quenzil::zip::CurrentEntryName(archive.get(), &name))
             break;
-        if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
+        if (unzOpenCurrentFile(archive.get()) != UNZ_OK) {
+            const bool readable = info.compression_method == 0 || info.compression_method == 8;
             throw Problem{EntryOpenProblem(Display(name), info.compression_method), Display(name),
-                          info.compression_method == 0 || info.compression_method == 8 ? "DamagedEntry"
-                                                                                       : "UnsupportedMethod"};
+                          readable ? "DamagedEntry" : "UnsupportedMethod",
+                          readable ? "damaged" : "unsupported"};
+        }
         int got;
         while ((got = unzReadCurrentFile(archive.get(), buffer.data(), uint32_t(buffer.size()))) > 0) {
         }
@@ -88,7 +91,8 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
         if (quenzil::zip::DiagnoseZipOpen(path) == quenzil::zip::EZipOpenProblem::kZip64)
             throw Problem{quenzil::zip::ZipOpenProblemText(quenzil::zip::EZipOpenProblem::kZip64),
                           {},
-                          "UnsupportedContainer"};
+                          "UnsupportedContainer",
+                          "unsupported"};
         throw Problem{BreakOffText(entries.size()), {}, "DamagedDirectory"};
     }
     return entries;
@@ -150,14 +154,7 @@ IntegrityResult CheckProjectFile(const std::string& path) {
         result.ok = false;
         result.problem = problem.text;
         result.entry = problem.entry;
-        result.error = {problem.kind == "UnsupportedContainer" || problem.kind == "UnsupportedMethod"
-                            ? "unsupported"
-                            : "damaged",
-                        problem.kind,
-                        false,
-                        0,
-                        problem.text,
-                        problem.entry};
+        result.error = {problem.status, problem.kind, false, 0, problem.text, problem.entry};
     } catch (...) {
         result.ok = false;
         const ErrorDescription description = DescribeCurrentException(path);
