@@ -46,6 +46,7 @@ TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
     const UsageCase cases[] = {
         {{}, "usage: quenzil <command>"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"help", "frobnicate"}, "unknown command 'frobnicate'"},
         {{"version"}, "version: missing argument"},
         {{"extract"}, "extract: missing argument"},
         {{"extract", "a", "b", "c"}, "unexpected argument 'c'"},

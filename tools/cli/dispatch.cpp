@@ -34,6 +34,12 @@ const Command* FindCommand(const std::string& name) {
     return nullptr;
 }
 
+int UnknownCommand(const std::string& name) {
+    PrintError("unknown command '" + ShownArg(name) + "'");
+    std::fputs("Run 'quenzil --help' for the list of commands.\n", stderr);
+    return kExitUsage;
+}
+
 }  // namespace
 
 const std::vector<Command>& AllCommands() {
@@ -53,10 +59,10 @@ int RunCommandLine(const std::vector<std::string>& args) {
     const std::string& first = args[0];
     if (first == "--help" || first == "-h" || first == "help") {
         if (first == "help" && args.size() > 1) {
-            if (const Command* command = FindCommand(args[1])) {
-                std::fputs(command->help, stdout);
-                return kExitOk;
-            }
+            const Command* command = FindCommand(args[1]);
+            if (command == nullptr) return UnknownCommand(args[1]);
+            std::fputs(command->help, stdout);
+            return kExitOk;
         }
         PrintOverview(stdout);
         return kExitOk;
@@ -70,11 +76,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
         return kExitOk;
     }
     const Command* command = FindCommand(first);
-    if (command == nullptr) {
-        PrintError("unknown command '" + first + "'");
-        std::fputs("Run 'quenzil --help' for the list of commands.\n", stderr);
-        return kExitUsage;
-    }
+    if (command == nullptr) return UnknownCommand(first);
 
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     return RunReported(command->name, {}, [&] {
