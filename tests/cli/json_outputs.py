@@ -17,6 +17,10 @@ import zipfile
 STATUSES = {"OK", "missing", "unreadable", "unsupported", "notProjectFile", "damaged"}
 
 
+# (command, file name) -> the status that command gives where it differs.
+overrides = {}
+
+
 def make_files(samples, scratch):
     """name -> (path, expected status or None for any failure)."""
     os.makedirs(scratch, exist_ok=True)
@@ -54,6 +58,19 @@ def make_files(samples, scratch):
     data[local + 14] ^= 0xFF
     open(wrong_crc, "wb").write(bytes(data))
     files["wrong crc"] = (wrong_crc, "damaged")
+
+    # The second directory header has lost its signature: info still lists the first entry.
+    broken = os.path.join(scratch, "broken-directory.kpf")
+    with zipfile.ZipFile(broken, "w") as z:
+        z.writestr("header.xml", "<kor:ProjectFile/>")
+        z.writestr("notes", "n")
+    data = bytearray(open(broken, "rb").read())
+    second = data.find(b"PK\x01\x02", data.find(b"PK\x01\x02") + 4)
+    data[second + 3] = 0x09
+    open(broken, "wb").write(bytes(data))
+    files["broken directory"] = (broken, "damaged")
+    # version reads only what FileVersion reads: the document, which is whole.
+    overrides[("version", "broken directory")] = "OK"
 
     cut = os.path.join(scratch, "cut.kpf")
     whole = open(os.path.join(samples, "plain.kpf"), "rb").read()
@@ -130,7 +147,7 @@ def main():
             failed = False
             for name, path, obj in zip(names, paths, objects):
                 check_file_object(obj, f"{where} [{name}]", problems)
-                expected = files[name][1]
+                expected = overrides.get((command, name), files[name][1])
                 status = obj.get("status")
                 if obj.get("file") != path:
                     problems.append(f"{where}: object for {path!r} names {obj.get('file')!r}")
@@ -140,6 +157,9 @@ def main():
                 elif status != expected:
                     problems.append(f"{where} [{name}]: status {status!r}, expected {expected!r}")
                 failed = failed or status != "OK"
+            if command == "info" and names == ["broken directory"] and \
+                    [e.get("name") for e in document.get("entries", [])] != ["header.xml"]:
+                problems.append(f"{where}: the entries before the break are not listed")
             if run.returncode != (1 if failed else 0):
                 problems.append(f"{where}: exit status {run.returncode}")
             if re.search(rb"[\x00-\x08\x0b\x0c\x0e-\x1f]", run.stdout):

@@ -165,6 +165,9 @@ void DumpDocument(const std::string& file, Emit emit) {
     DumpReader<Emit> reader(entries, std::move(emit));
     TakeEverything root;
     reader.Parse(path, &root);
+    // The document read, but the blob values were checked against part of
+    // the container only.
+    if (!listing.damage.empty()) throw InputError{listing.damage};
 }
 
 int DumpJson(const std::string& file) {
