@@ -67,6 +67,8 @@ Element Element::next_sibling() const {
     return {_tree, _tree->nodes[_index].nextSibling};
 }
 
+ElementRange Element::children() const { return ElementRange(first_child()); }
+
 Element Element::child(std::string_view childName) const {
     for (const Element& element : children()) {
         if (element.name() == childName) return element;
