@@ -6,6 +6,7 @@
 #include "quenzil/api/event.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,17 +25,25 @@ public:
 
 private:
     // Offsets into _bytes, so the buffer may grow while a chunk is parsed.
+    // The bytes of one chunk's events stay far below 4 GiB (an element's
+    // text is bounded by the XML layer).
     struct Piece {
-        std::size_t offset = 0;
-        std::size_t length = 0;
+        uint32_t offset = 0;
+        uint32_t length = 0;
     };
     struct Record {
         EventKind kind;
+        uint32_t depth;
         Piece name;
         Piece text;
-        std::size_t firstAttribute;  // into _attributePieces, name and value each
-        std::size_t attributeCount;
-        std::size_t depth;
+        uint32_t firstAttribute;  // into _attributePieces, name and value each
+        uint32_t attributeCount;
+    };
+    // The name of an open element, converted at its start, while the chunk
+    // that holds it is queued: its end event uses it again.
+    struct OpenName {
+        Piece name;
+        uint64_t chunk = 0;
     };
     Piece _Append(const std::u16string& text);
     std::string_view _View(Piece piece) const { return {_bytes.data() + piece.offset, piece.length}; }
@@ -44,6 +53,8 @@ private:
     std::vector<Record> _records;
     std::vector<Piece> _attributePieces;
     std::vector<Attribute> _attributes;  // views of the record handed out last
+    std::vector<OpenName> _openNames;    // by depth
+    uint64_t _chunk = 1;                 // counts the refills of the queue
     std::size_t _taken = 0;
 };
 

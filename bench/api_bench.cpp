@@ -1,7 +1,7 @@
 // The high-level layer against the handler interface, in one run:
 //   - a streaming pass over a 256 MiB document (every element's name and
-//     text) through EventStream, and through an ISAXPersist handler doing
-//     the same: target at most 1.10x;
+//     text), handed to a callback and taken through EventStream, against an
+//     ISAXPersist handler doing the same: target at most 1.10x;
 //   - the in-memory tree of a 64 MiB document: at most 3x the document's
 //     size in memory and at most 2x the streaming pass's time.
 // Times are process CPU times, the better of two runs of each side.
@@ -78,13 +78,24 @@ std::size_t HandlerPass(const std::string& path) {
     return handler.bytes;
 }
 
-std::size_t EventPass(const std::string& path) {
+// The pass handed to a callback, and the same pass taken event by event.
+std::size_t CallbackPass(const std::string& path) {
+    std::size_t bytes = 0;
+    quenzil::Project(path).for_each_event(
+        [&](const quenzil::Event& event) { bytes += event.name.size() + event.text.size(); });
+    return bytes;
+}
+
+std::size_t StreamPass(const std::string& path) {
     quenzil::EventStream events = quenzil::Project(path).events();
     quenzil::Event event;
     std::size_t bytes = 0;
     while (events.next(event)) bytes += event.name.size() + event.text.size();
     return bytes;
 }
+
+// Starts the peak resident memory afresh from the current one.
+void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Resident memory now and at its peak, in bytes.
 void Rss(std::size_t* now, std::size_t* peak) {
