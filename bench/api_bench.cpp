@@ -110,7 +110,7 @@ void Rss(std::size_t* now, std::size_t* peak) {
 }
 
 void Row(const char* what, double ours, double baseline, const char* unit, double ratio, double limit) {
-    std::printf("%-58s %10.3f %10.3f %s  %5.2fx  <= %.2f  %s\n", what, ours, baseline, unit, ratio, limit,
+    std::printf("%-62s %10.3f %10.3f %s  %5.2fx  <= %.2f  %s\n", what, ours, baseline, unit, ratio, limit,
                 ratio <= limit ? "met" : "NOT MET");
 }
 
@@ -128,13 +128,16 @@ int main(int argc, char** argv) {
         std::size_t handlerBytes = 0;
         std::size_t eventBytes = 0;
         const double handler = Best([&] { handlerBytes = HandlerPass(big); });
-        const double events = Best([&] { eventBytes = EventPass(big); });
-        std::printf("%-58s %10s %10s\n", "case", "ours", "baseline");
-        Row("event pass, 256 MiB document, vs handler interface", events, handler, "s", events / handler,
-            1.10);
+        const double callback = Best([&] { eventBytes = CallbackPass(big); });
+        const double stream = Best([&] { StreamPass(big); });
+        std::printf("%-62s %10s %10s\n", "case", "ours", "baseline");
+        Row("event pass (callback), 256 MiB document, vs handler interface", callback, handler, "s",
+            callback / handler, 1.10);
+        Row("event pass (EventStream::next), 256 MiB, vs handler interface", stream, handler, "s",
+            stream / handler, 1.10);
 
-        const double midEvents = Best([&] { EventPass(mid); });
-        std::size_t rssBefore = 0;
+        const double midEvents = Best([&] { CallbackPass(mid); });
+        ResetPeakRss();
         std::size_t peakBefore = 0;
         Rss(&rssBefore, &peakBefore);
         std::size_t held = 0;
