@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
 
         const double midEvents = Best([&] { CallbackPass(mid); });
         ResetPeakRss();
+        std::size_t rssBefore = 0;
         std::size_t peakBefore = 0;
         Rss(&rssBefore, &peakBefore);
         std::size_t held = 0;
