@@ -5,6 +5,7 @@
 
 #include "quenzil/api/document_parser.h"
 #include "quenzil/api/event.h"
+#include "quenzil/api/utf8_buffer.h"
 
 #include <cstddef>
 #include <functional>
@@ -25,9 +26,9 @@ private:
     const std::function<void(const Event&)>& _callback;
     // The names of the open elements in UTF-8, by depth: an end event uses
     // the name its start converted.
-    std::vector<std::string> _names;
-    std::string _text;
-    std::vector<std::string> _attributeBytes;
+    std::vector<Utf8Buffer> _names;
+    Utf8Buffer _text;
+    Utf8Buffer _attributeBytes;
     std::vector<Attribute> _attributes;
     Event _event;
 };

@@ -4,6 +4,7 @@
 
 #include "quenzil/api/document_parser.h"
 #include "quenzil/api/event.h"
+#include "quenzil/api/utf8_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,10 +47,10 @@ private:
         uint64_t chunk = 0;
     };
     Piece _Append(const std::u16string& text);
-    std::string_view _View(Piece piece) const { return {_bytes.data() + piece.offset, piece.length}; }
+    std::string_view _View(Piece piece) const { return _bytes.View(piece.offset, piece.length); }
 
     DocumentParser _parser;
-    std::string _bytes;
+    Utf8Buffer _bytes;
     std::vector<Record> _records;
     std::vector<Piece> _attributePieces;
     std::vector<Attribute> _attributes;  // views of the record handed out last

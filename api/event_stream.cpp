@@ -1,7 +1,6 @@
 #include "quenzil/api/event_stream.h"
 
 #include "quenzil/api/event_queue.h"
-#include "quenzil/api/utf8_text.h"
 
 #include <utility>
 
@@ -22,7 +21,7 @@ bool EventQueue::Next(Event& event) {
     while (_taken == _records.size()) {
         _records.clear();
         _attributePieces.clear();
-        _bytes.clear();
+        _bytes.Clear();
         _taken = 0;
         ++_chunk;
         if (!_parser.Step()) return false;
@@ -42,9 +41,8 @@ bool EventQueue::Next(Event& event) {
 }
 
 EventQueue::Piece EventQueue::_Append(const std::u16string& text) {
-    const std::size_t offset = _bytes.size();
-    AppendUtf8(_bytes, text.data(), text.size());
-    return {static_cast<uint32_t>(offset), static_cast<uint32_t>(_bytes.size() - offset)};
+    const std::size_t offset = _bytes.Append(text.data(), text.size());
+    return {static_cast<uint32_t>(offset), static_cast<uint32_t>(_bytes.Size() - offset)};
 }
 
 void EventQueue::Start(const std::u16string& name, const std::u16string* attributes,

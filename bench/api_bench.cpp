@@ -7,6 +7,7 @@
 // Times are process CPU times, the better of two runs of each side.
 //
 //   api_bench DIR   (makes DIR/api-256m.kpf and DIR/api-64m.kpf when missing)
+// The tree's peak memory is measured in a child process of the same program.
 
 #include "quenzil/api/quenzil.hpp"
 #include "quenzil/platform/code_page.h"
@@ -94,9 +95,6 @@ std::size_t StreamPass(const std::string& path) {
     return bytes;
 }
 
-// Starts the peak resident memory afresh from the current one.
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // Resident memory now and at its peak, in bytes.
 void Rss(std::size_t* now, std::size_t* peak) {
     std::ifstream status("/proc/self/status");
@@ -116,7 +114,22 @@ void Row(const char* what, double ours, double baseline, const char* unit, doubl
 
 }  // namespace
 
+// api_bench tree FILE: builds the tree of FILE and prints the resident memory
+// before, the peak after, the bytes the tree holds and its elements.
+int TreeProcess(const char* path) {
+    const quenzil::Project project(path);
+    std::size_t rssBefore = 0;
+    std::size_t peak = 0;
+    Rss(&rssBefore, &peak);
+    const quenzil::Tree tree = project.tree();
+    std::size_t rssAfter = 0;
+    Rss(&rssAfter, &peak);
+    std::printf("%zu %zu %zu %zu\n", rssBefore, peak, tree.memory_bytes(), tree.size());
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "tree") return TreeProcess(argv[2]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: api_bench DIR\n");
         return 2;
@@ -137,20 +150,21 @@ int main(int argc, char** argv) {
             stream / handler, 1.10);
 
         const double midEvents = Best([&] { CallbackPass(mid); });
-        ResetPeakRss();
+        // The tree is built in a process of its own, so its peak memory is
+        // its own and not memory this one freed and kept.
         std::size_t rssBefore = 0;
-        std::size_t peakBefore = 0;
-        Rss(&rssBefore, &peakBefore);
+        std::size_t peakAfter = 0;
         std::size_t held = 0;
         std::size_t elements = 0;
-        const double tree = CpuSeconds([&] {
-            const quenzil::Tree built = quenzil::Project(mid).tree();
-            held = built.memory_bytes();
-            elements = built.size();
-        });
-        std::size_t rssAfter = 0;
-        std::size_t peakAfter = 0;
-        Rss(&rssAfter, &peakAfter);
+        const std::string command = std::string(argv[0]) + " tree '" + mid + "'";
+        FILE* const child = popen(command.c_str(), "r");
+        if (child == nullptr ||
+            std::fscanf(child, "%zu %zu %zu %zu", &rssBefore, &peakAfter, &held, &elements) != 4) {
+            std::fprintf(stderr, "api_bench: the tree process failed\n");
+            return 1;
+        }
+        pclose(child);
+        const double tree = Best([&] { quenzil::Project(mid).tree(); });
         const double documentBytes = double(quenzil::Project(mid).find_entry("header.xml")->size);
         Row("tree of a 64 MiB document, time vs event pass", tree, midEvents, "s", tree / midEvents, 2.0);
         Row("tree of a 64 MiB document, bytes held vs document", held / 1048576.0, documentBytes / 1048576.0,
