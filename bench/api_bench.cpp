@@ -98,12 +98,11 @@ std::size_t StreamPass(const std::string& path) {
 // Resident memory now and at its peak, in bytes.
 void Rss(std::size_t* now, std::size_t* peak) {
     std::ifstream status("/proc/self/status");
-    std::string key;
-    std::size_t value = 0;
-    while (status >> key >> value) {
-        if (key == "VmRSS:") *now = value * 1024;
-        if (key == "VmHWM:") *peak = value * 1024;
-        status.ignore(1 << 10, '\n');
+    std::string line;
+    while (std::getline(status, line)) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line.c_str(), "VmRSS: %llu", &kib) == 1) *now = std::size_t(kib) * 1024;
+        if (std::sscanf(line.c_str(), "VmHWM: %llu", &kib) == 1) *peak = std::size_t(kib) * 1024;
     }
 }
 
