@@ -88,8 +88,12 @@ bool MZipArchive::_LocateFile(const std::string& name) {
 }
 
 MZipFile MZipArchive::OpenFile(const std::string& name) {
-    if (_reader == nullptr || !_LocateFile(name) || unzOpenCurrentFile(_reader) != UNZ_OK)
-        throw MZipArchiveError::MFileNotFound(WideName(name));
+    if (_reader == nullptr || !_LocateFile(name)) throw MZipArchiveError::MFileNotFound(WideName(name));
+    const int opened = unzOpenCurrentFile(_reader);
+    // An entry that is there but could not be read is a read error: taken
+    // for absent, a missing descriptor would pass an enciphered document on.
+    if (opened == UNZ_ERRNO) throw MZipArchiveError::MDeflate(WideName(name));
+    if (opened != UNZ_OK) throw MZipArchiveError::MFileNotFound(WideName(name));
     return MZipFile{_reader, name};
 }
 

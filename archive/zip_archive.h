@@ -59,7 +59,8 @@ public:
     // Finds an entry by name (ASCII case ignored, compared over its whole
     // recorded length), searching from the current entry and wrapping, and
     // opens it for reading. A miss leaves every entry findable. Throws
-    // MZipArchiveError::MFileNotFound when absent or unopenable.
+    // MZipArchiveError::MFileNotFound when absent or unopenable, and
+    // MZipArchiveError::MDeflate when its local header could not be read.
     MZipFile OpenFile(const std::string& name);
     // Starts a new entry, stored at level 0, deflated otherwise; an entry still
     // open is finished first. Throws MZipArchiveError::MFileNotCreated when

@@ -25,11 +25,11 @@ void* OpenDefault(void*, const char16_t* path, int mode) {
 }
 
 uint32_t ReadDefault(void*, void* stream, void* buffer, uint32_t size) {
-    return uint32_t(std::fread(buffer, 1, size, static_cast<std::FILE*>(stream)));
+    return uint32_t(quenzil::platform::ReadStream(static_cast<std::FILE*>(stream), buffer, size));
 }
 
 uint32_t WriteDefault(void*, void* stream, const void* buffer, uint32_t size) {
-    return uint32_t(std::fwrite(buffer, 1, size, static_cast<std::FILE*>(stream)));
+    return uint32_t(quenzil::platform::WriteStream(static_cast<std::FILE*>(stream), buffer, size));
 }
 
 int64_t TellDefault(void*, void* stream) { return int64_t(std::ftell(static_cast<std::FILE*>(stream))); }
@@ -52,10 +52,12 @@ int64_t SeekDefault(void*, void* stream, int64_t offset, int origin) {
     // A refused seek is reported: reading on from the old position would
     // deliver the wrong bytes without notice.
     if (offset > LONG_MAX || offset < LONG_MIN) return -1;
-    return std::fseek(static_cast<std::FILE*>(stream), long(offset), whence) == 0 ? 0 : -1;
+    return quenzil::platform::SeekStream(static_cast<std::FILE*>(stream), long(offset), whence) ? 0 : -1;
 }
 
-int CloseDefault(void*, void* stream) { return std::fclose(static_cast<std::FILE*>(stream)); }
+int CloseDefault(void*, void* stream) {
+    return quenzil::platform::CloseStream(static_cast<std::FILE*>(stream)) ? 0 : EOF;
+}
 
 int ErrorDefault(void*, void* stream) { return std::ferror(static_cast<std::FILE*>(stream)); }
 

@@ -27,7 +27,11 @@ uint64_t CheckLocalHeader(unz_archive& archive, int* result) {
         return 0;
 
     uint8_t header[quenzil::zip::kLocalHeaderSize];
-    if (!archive.file.ReadAt(headerPosition, header, sizeof header)) return 0;
+    if (!archive.file.ReadAt(headerPosition, header, sizeof header)) {
+        // A read that failed says nothing about the entry: not a damaged header.
+        *result = UNZ_ERRNO;
+        return 0;
+    }
     if (!quenzil::zip::IsSignature(header, quenzil::zip::kLocalHeaderKind)) return 0;
     ByteCursor cursor(header, sizeof header);
     cursor.Skip(4);

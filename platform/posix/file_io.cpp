@@ -1,5 +1,6 @@
 #include "quenzil/platform/file_io.h"
 
+#include "quenzil/platform/io_fault.h"
 #include "quenzil/platform/native_path.h"
 
 #include <fcntl.h>
@@ -21,7 +22,10 @@ bool IsDirectory(int fd) {
 FileHandle OpenExistingForRead(const std::u16string& path) {
     std::string native = NativePath(path);
     if (native.empty()) return kInvalidFileHandle;
-    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd;
+    do {
+        fd = FailsWithErrno(IoCall::kOpen) ? -1 : open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return kInvalidFileHandle;
     if (IsDirectory(fd)) {
         close(fd);
@@ -36,7 +40,8 @@ bool ReadFromFile(FileHandle file, void* buffer, uint32_t size, uint32_t* got) {
     auto* out = static_cast<char*>(buffer);
     // Fill the request unless the file ends, so a short count means the end.
     while (*got < size) {
-        ssize_t n = read(int(file), out + *got, size - *got);
+        size_t ask = size - *got;
+        ssize_t n = FailsWithErrno(IoCall::kRead, &ask) ? -1 : read(int(file), out + *got, ask);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
@@ -46,18 +51,25 @@ bool ReadFromFile(FileHandle file, void* buffer, uint32_t size, uint32_t* got) {
 }
 
 void CloseFile(FileHandle file) {
-    if (file != kInvalidFileHandle) close(int(file));
+    if (file == kInvalidFileHandle) return;
+    // Nothing was written: a failed close loses nothing.
+    FailsWithErrno(IoCall::kClose);
+    close(int(file));
 }
 
 bool DeleteFileAt(const std::u16string& path) {
     std::string native = NativePath(path);
-    return !native.empty() && unlink(native.c_str()) == 0;
+    return !native.empty() && !FailsWithErrno(IoCall::kRemove) && unlink(native.c_str()) == 0;
 }
 
 std::FILE* OpenStream(const std::u16string& path, const char* mode) {
     std::string native = NativePath(path);
     if (native.empty() || mode == nullptr) return nullptr;
-    std::FILE* f = std::fopen(native.c_str(), mode);
+    std::FILE* f;
+    do {
+        errno = 0;
+        f = FailsWithErrno(IoCall::kOpen) ? nullptr : std::fopen(native.c_str(), mode);
+    } while (f == nullptr && errno == EINTR);
     if (f != nullptr && IsDirectory(fileno(f))) {
         std::fclose(f);
         return nullptr;

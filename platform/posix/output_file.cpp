@@ -1,6 +1,7 @@
 #include "quenzil/platform/output_file.h"
 #include "quenzil/platform/write_buffer.h"
 
+#include "quenzil/platform/io_fault.h"
 #include "quenzil/platform/native_path.h"
 #include "quenzil/platform/temp_registry.h"
 
@@ -49,7 +50,8 @@ constexpr int kTempAttempts = 100;
 
 bool WriteFully(int fd, const char* data, size_t size, int* error) {
     while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+        size_t ask = size;
+        const ssize_t n = FailsWithErrno(IoCall::kWrite, &ask) ? -1 : write(fd, data, ask);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             *error = n < 0 ? errno : EIO;
@@ -85,7 +87,9 @@ int CreateTemp(const std::string& target, mode_t mode, std::string* tempPath, in
         name += ".tmp";
         int fd;
         do {
-            fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            fd = FailsWithErrno(IoCall::kOpen)
+                     ? -1
+                     : open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
             *tempPath = std::move(name);
@@ -200,7 +204,8 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
         } else {
             int fd;
             do {
-                fd = open(native.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+                fd = FailsWithErrno(IoCall::kOpen) ? -1
+                                                   : open(native.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             } while (fd < 0 && errno == EINTR);
             if (fd < 0) {
                 SetFailure(failure, errno);
@@ -296,7 +301,8 @@ bool OutputFile::SeekTo(uint64_t position) {
     State& s = *_state;
     if (s.error != 0) return false;
     if (!s.Drain()) return false;
-    if (position > uint64_t(LLONG_MAX) || lseek(s.fd, off_t(position), SEEK_SET) == off_t(-1))
+    if (position > uint64_t(LLONG_MAX) || FailsWithErrno(IoCall::kSeek) ||
+        lseek(s.fd, off_t(position), SEEK_SET) == off_t(-1))
         return s.Fail(position > uint64_t(LLONG_MAX) ? EINVAL : errno);
     s.position = position;
     return true;
@@ -313,11 +319,15 @@ bool OutputFile::Commit() {
         s.fd = -1;
         return s.error == 0;
     }
-    if (s.replacing && s.error == 0 && fsync(s.fd) != 0) s.Fail(errno);
+    if (s.replacing && s.error == 0 && (FailsWithErrno(IoCall::kFlush) || fsync(s.fd) != 0)) s.Fail(errno);
     // Linux releases the descriptor even when close reports EINTR; never retry.
+    const bool closeFails = FailsWithErrno(IoCall::kClose);
+    if (closeFails) s.Fail(errno);
     if (close(s.fd) != 0) s.Fail(errno);
     s.fd = -1;
-    if (s.replacing && s.error == 0 && rename(s.temp.c_str(), s.target.c_str()) != 0) s.Fail(errno);
+    if (s.replacing && s.error == 0 &&
+        (FailsWithErrno(IoCall::kRename) || rename(s.temp.c_str(), s.target.c_str()) != 0))
+        s.Fail(errno);
     if (s.replacing) {
         if (s.error != 0) unlink(s.temp.c_str());
         UnregisterTempFile(s.registrySlot);
@@ -325,9 +335,12 @@ bool OutputFile::Commit() {
         s.temp.clear();
         if (s.error == 0) {
             // The new name lasts only once its folder is on the disk too.
-            const int directory = open(DirectoryOf(s.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            // Its failure is not reported: the file is in place and whole.
+            const int directory = FailsWithErrno(IoCall::kOpen) ? -1
+                                                                : open(DirectoryOf(s.target).c_str(),
+                                                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (directory >= 0) {
-                fsync(directory);
+                if (!FailsWithErrno(IoCall::kFlush)) fsync(directory);
                 close(directory);
             }
         }

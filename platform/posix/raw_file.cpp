@@ -1,6 +1,7 @@
 #include "quenzil/platform/raw_file.h"
 
 #include "quenzil/platform/code_page.h"
+#include "quenzil/platform/io_fault.h"
 #include "quenzil/platform/native_path.h"
 
 #include <fcntl.h>
@@ -24,7 +25,7 @@ RawFile OpenNotDirectory(const char* ansiPath, int flags, mode_t mode) {
     if (native.empty()) return kInvalidRawFile;
     int fd;
     do {
-        fd = open(native.c_str(), flags | O_CLOEXEC, mode);
+        fd = FailsWithErrno(IoCall::kOpen) ? -1 : open(native.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return kInvalidRawFile;
     struct stat st;
@@ -46,7 +47,8 @@ int32_t ReadRaw(RawFile file, void* buffer, uint32_t size) {
     if (size > uint32_t(INT32_MAX)) size = uint32_t(INT32_MAX);
     ssize_t n;
     do {
-        n = read(int(file), buffer, size);
+        size_t ask = size;
+        n = FailsWithErrno(IoCall::kRead, &ask) ? -1 : read(int(file), buffer, ask);
     } while (n < 0 && errno == EINTR);
     return n < 0 ? -1 : int32_t(n);
 }
@@ -55,7 +57,8 @@ bool WriteRaw(RawFile file, const void* buffer, size_t size) {
     if (file == kInvalidRawFile) return false;
     auto* bytes = static_cast<const char*>(buffer);
     while (size > 0) {
-        ssize_t n = write(int(file), bytes, size);
+        size_t ask = size;
+        ssize_t n = FailsWithErrno(IoCall::kWrite, &ask) ? -1 : write(int(file), bytes, ask);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes += n;
@@ -86,7 +89,8 @@ bool IsSameRawFile(RawFile a, RawFile b) {
 bool CloseRaw(RawFile file) {
     if (file == kInvalidRawFile) return true;
     // Linux releases the descriptor even when close reports EINTR; never retry.
-    return close(int(file)) == 0;
+    const bool failed = FailsWithErrno(IoCall::kClose);
+    return close(int(file)) == 0 && !failed;
 }
 
 }  // namespace quenzil::platform

@@ -1,5 +1,6 @@
 #include "quenzil/platform/file_io.h"
 
+#include "quenzil/platform/win32/io_fault_calls.h"
 #include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
@@ -19,7 +20,9 @@ FileHandle OpenExistingForRead(const std::u16string& path) {
     if (native.empty()) return kInvalidFileHandle;
     // Opening a directory fails here without FILE_FLAG_BACKUP_SEMANTICS.
     HANDLE file =
-        CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        win32::FailsWithLastError(IoCall::kOpen)
+            ? INVALID_HANDLE_VALUE
+            : CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return kInvalidFileHandle;
     return reinterpret_cast<FileHandle>(file);
 }
@@ -31,7 +34,10 @@ bool ReadFromFile(FileHandle file, void* buffer, uint32_t size, uint32_t* got) {
     // Fill the request unless the file ends, so a short count means the end.
     while (*got < size) {
         DWORD n = 0;
-        if (!ReadFile(ToHandle(file), out + *got, size - *got, &n, nullptr)) return false;
+        DWORD ask = size - *got;
+        if (win32::FailsWithLastError(IoCall::kRead, &ask) ||
+            !ReadFile(ToHandle(file), out + *got, ask, &n, nullptr))
+            return false;
         if (n == 0) break;
         *got += n;
     }
@@ -39,12 +45,15 @@ bool ReadFromFile(FileHandle file, void* buffer, uint32_t size, uint32_t* got) {
 }
 
 void CloseFile(FileHandle file) {
-    if (file != kInvalidFileHandle) CloseHandle(ToHandle(file));
+    if (file == kInvalidFileHandle) return;
+    // Nothing was written: a failed close loses nothing.
+    win32::FailsWithLastError(IoCall::kClose);
+    CloseHandle(ToHandle(file));
 }
 
 bool DeleteFileAt(const std::u16string& path) {
     std::wstring native = win32::ToSystem(path);
-    return !native.empty() && DeleteFileW(native.c_str()) != 0;
+    return !native.empty() && !win32::FailsWithLastError(IoCall::kRemove) && DeleteFileW(native.c_str()) != 0;
 }
 
 std::FILE* OpenStream(const std::u16string& path, const char* mode) {
@@ -52,6 +61,7 @@ std::FILE* OpenStream(const std::u16string& path, const char* mode) {
     if (native.empty() || mode == nullptr) return nullptr;
     std::wstring wideMode(mode, mode + std::strlen(mode));
     // _wfopen refuses directories itself (EACCES).
+    if (win32::FailsWithCrtErrno(IoCall::kOpen)) return nullptr;
     return _wfopen(native.c_str(), wideMode.c_str());
 }
 

@@ -2,6 +2,7 @@
 #include "quenzil/platform/write_buffer.h"
 
 #include "quenzil/platform/temp_registry.h"
+#include "quenzil/platform/win32/io_fault_calls.h"
 #include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
@@ -45,7 +46,9 @@ bool WriteFully(HANDLE handle, const char* data, size_t size, DWORD* error) {
     while (size > 0) {
         const DWORD chunk = size > 0x40000000u ? 0x40000000u : DWORD(size);
         DWORD written = 0;
-        if (!WriteFile(handle, data, chunk, &written, nullptr) || written == 0) {
+        DWORD ask = chunk;
+        if (win32::FailsWithLastError(IoCall::kWrite, &ask) ||
+            !WriteFile(handle, data, ask, &written, nullptr) || written == 0) {
             *error = GetLastError();
             return false;
         }
@@ -97,8 +100,10 @@ HANDLE CreateTemp(const std::wstring& target, std::wstring* tempPath, DWORD* err
         std::wstring name = prefix;
         for (int i = 0; i < 10; ++i) name += kDigits[random() % 36];
         name += L".tmp";
-        HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = win32::FailsWithLastError(IoCall::kOpen)
+                            ? INVALID_HANDLE_VALUE
+                            : CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             *tempPath = std::move(name);
             return handle;
@@ -202,8 +207,11 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
         if (!isDisk) {
             // A device, pipe or console: written through, never created or replaced.
             CloseHandle(probe);
-            HANDLE handle = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr);
+            HANDLE handle =
+                win32::FailsWithLastError(IoCall::kOpen)
+                    ? INVALID_HANDLE_VALUE
+                    : CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
             if (handle == INVALID_HANDLE_VALUE) {
                 SetFailure(failure, GetLastError());
                 return OutputFile();
@@ -297,7 +305,8 @@ bool OutputFile::SeekTo(uint64_t position) {
     if (!s.Drain()) return false;
     LARGE_INTEGER distance;
     distance.QuadPart = static_cast<LONGLONG>(position);
-    if (position > uint64_t(INT64_MAX) || !SetFilePointerEx(s.handle, distance, nullptr, FILE_BEGIN))
+    if (position > uint64_t(INT64_MAX) || win32::FailsWithLastError(IoCall::kSeek) ||
+        !SetFilePointerEx(s.handle, distance, nullptr, FILE_BEGIN))
         return s.Fail(position > uint64_t(INT64_MAX) ? ERROR_INVALID_PARAMETER : GetLastError());
     s.position = position;
     return true;
@@ -314,9 +323,13 @@ bool OutputFile::Commit() {
         s.handle = INVALID_HANDLE_VALUE;
         return s.error == 0;
     }
-    if (s.replacing && s.error == 0 && !FlushFileBuffers(s.handle)) s.Fail(GetLastError());
+    if (s.replacing && s.error == 0 &&
+        (win32::FailsWithLastError(IoCall::kFlush) || !FlushFileBuffers(s.handle)))
+        s.Fail(GetLastError());
+    if (win32::FailsWithLastError(IoCall::kClose)) s.Fail(GetLastError());
     if (!CloseHandle(s.handle)) s.Fail(GetLastError());
     s.handle = INVALID_HANDLE_VALUE;
+    if (s.replacing && s.error == 0 && win32::FailsWithLastError(IoCall::kRename)) s.Fail(GetLastError());
     if (s.replacing && s.error == 0) {
         // ReplaceFileW keeps the target's attributes and security; a new
         // target (or a file system without it) takes the plain rename.

@@ -1,6 +1,7 @@
 #include "quenzil/platform/raw_file.h"
 
 #include "quenzil/platform/code_page.h"
+#include "quenzil/platform/win32/io_fault_calls.h"
 #include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
@@ -21,6 +22,7 @@ RawFile Open(const char* ansiPath, int flags, int permission) {
     if (ansiPath == nullptr || *ansiPath == '\0') return kInvalidRawFile;
     flags |= _O_BINARY | _O_NOINHERIT;
     int fd = -1;
+    if (win32::FailsWithCrtErrno(IoCall::kOpen)) return kInvalidRawFile;
     if (ResolveCodePage(kCodePageAnsi) == GetACP()) {
         // The run-time library reads a narrow path in the system's ANSI page.
         if (_sopen_s(&fd, ansiPath, flags, _SH_DENYNO, permission) != 0) return kInvalidRawFile;
@@ -50,7 +52,7 @@ RawFile OpenRawForUpdate(const char* ansiPath) {
 int32_t ReadRaw(RawFile file, void* buffer, uint32_t size) {
     if (file == kInvalidRawFile) return -1;
     if (size > uint32_t(INT_MAX)) size = uint32_t(INT_MAX);
-    int n = _read(int(file), buffer, size);
+    int n = win32::FailsWithCrtErrno(IoCall::kRead, &size) ? -1 : _read(int(file), buffer, size);
     return n < 0 ? -1 : int32_t(n);
 }
 
@@ -59,7 +61,7 @@ bool WriteRaw(RawFile file, const void* buffer, size_t size) {
     auto* bytes = static_cast<const char*>(buffer);
     while (size > 0) {
         unsigned chunk = size > size_t(INT_MAX) ? unsigned(INT_MAX) : unsigned(size);
-        int n = _write(int(file), bytes, chunk);
+        int n = win32::FailsWithCrtErrno(IoCall::kWrite, &chunk) ? -1 : _write(int(file), bytes, chunk);
         if (n <= 0) return false;
         bytes += n;
         size -= size_t(n);
@@ -89,7 +91,8 @@ bool IsSameRawFile(RawFile a, RawFile b) {
 
 bool CloseRaw(RawFile file) {
     if (file == kInvalidRawFile) return true;
-    return _close(int(file)) == 0;
+    const bool failed = win32::FailsWithCrtErrno(IoCall::kClose);
+    return _close(int(file)) == 0 && !failed;
 }
 
 }  // namespace quenzil::platform

@@ -1,4 +1,5 @@
 #include "quenzil/exports/library_identity.h"
+#include "quenzil/platform/file_io.h"
 #include "quenzil/platform/interrupt_cleanup.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
@@ -92,9 +93,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
 // Every byte printed must have arrived: a full disk or a closed descriptor
 // behind standard output is a failure like any other.
 int CheckStandardOutput(int status) {
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    if (flushed && !std::ferror(stdout)) return status;
+    if (quenzil::platform::FlushStream(stdout)) return status;
     const int error = errno;
     std::clearerr(stdout);
     std::fprintf(stderr, "quenzil: standard output: cannot write%s%s\n", error != 0 ? ": " : "",

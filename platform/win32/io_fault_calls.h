@@ -1,0 +1,42 @@
+#pragma once
+// The fault-injection switch (io_fault.h) as the Win32 backend asks it.
+// Windows calls are never interrupted, so that fault does nothing here.
+
+#include "quenzil/platform/io_fault.h"
+
+#include <windows.h>
+
+#include <cerrno>
+
+namespace quenzil::platform::win32 {
+
+// True, with the last error set, when the call must fail; a short read or
+// write halves *size (when given) and goes on.
+template <class Size = DWORD>
+bool FailsWithLastError(IoCall kind, Size* size = nullptr) {
+    const IoFault fault = TakeIoFault(kind);
+    if (fault == IoFault::kNone || fault == IoFault::kInterrupted) return false;
+    if (!IsFailure(fault)) {
+        if (size != nullptr) *size = Size(ShortenedSize(*size));
+        return false;
+    }
+    SetLastError(fault == IoFault::kNoSpace  ? ERROR_DISK_FULL
+                 : fault == IoFault::kDenied ? ERROR_ACCESS_DENIED
+                                             : ERROR_WRITE_FAULT);
+    return true;
+}
+
+// The same for the run-time library's calls, with errno.
+template <class Size = unsigned>
+bool FailsWithCrtErrno(IoCall kind, Size* size = nullptr) {
+    const IoFault fault = TakeIoFault(kind);
+    if (fault == IoFault::kNone || fault == IoFault::kInterrupted) return false;
+    if (!IsFailure(fault)) {
+        if (size != nullptr) *size = Size(ShortenedSize(*size));
+        return false;
+    }
+    errno = fault == IoFault::kNoSpace ? ENOSPC : fault == IoFault::kDenied ? EACCES : EIO;
+    return true;
+}
+
+}  // namespace quenzil::platform::win32
