@@ -638,10 +638,12 @@ TEST_F(CliTest, EveryCommandReportsAFailedWriteToStandardOutput) {
         const auto [status, err] =
             Shell(dir.path().string(), std::string("'") + QUENZIL_CLI_PATH + "' " + command + " >/dev/full");
         EXPECT_EQ(status, 1) << command;
-        // The conversion names the library's own words at the end.
+        // Each gives the system's reason; the conversion names the library's
+        // own words at the end.
         EXPECT_THAT(err, HasSubstr(command.rfind("convert", 0) == 0
-                                       ? "cannot write [ConvertToUnicode: Can`t write Unicode file]"
-                                       : "quenzil: standard output: cannot write"))
+                                       ? "quenzil: standard output: cannot write: No space left on device "
+                                         "[ConvertToUnicode: Can`t write Unicode file]"
+                                       : "quenzil: standard output: cannot write: No space left on device"))
             << command;
     }
 }
@@ -890,6 +892,134 @@ TEST_F(CliTest, TestFindsEveryChangedByteInEntryData) {
     }
     EXPECT_EQ(lines, args.size() - 3);
     EXPECT_EQ(ok, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- test: what it must not call sound ----
+
+// The offsets of each entry's local header and central header in a container.
+struct HeaderOffsets {
+    std::vector<size_t> local, central;
+};
+
+HeaderOffsets FindHeaders(const std::string& bytes) {
+    HeaderOffsets offsets;
+    for (size_t at = bytes.find("PK\x03\x04"); at != std::string::npos; at = bytes.find("PK\x03\x04", at + 4))
+        offsets.local.push_back(at);
+    for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+        offsets.central.push_back(at);
+    return offsets;
+}
+
+// A sound file with the stored entry "data_1" (the second entry) that the
+// document names, changed by edit.
+void WriteEditedProject(const std::string& path, const std::string& document,
+                        const std::function<void(std::string&, const HeaderOffsets&)>& edit) {
+    quenzil::writer::ProjectFileOptions options;
+    options.extraEntries = {{"data_1", "12345", eSAXCompressionNone}};
+    WriteProject(path, document, options);
+    std::string bytes = qtest::ReadFileBytes(path);
+    const HeaderOffsets offsets = FindHeaders(bytes);
+    ASSERT_EQ(offsets.local.size(), 2u);
+    ASSERT_EQ(offsets.central.size(), 2u);
+    edit(bytes, offsets);
+    qtest::WriteFileBytes(path, bytes);
+}
+
+TEST_F(CliTest, TestFailsWhatTheReaderWouldMisreadAndWarnsOfValuesNamingNoEntry) {
+    const std::string sound = "<kor:ProjectFile><a>0 5 data_1</a></kor:ProjectFile>";
+    struct Case {
+        std::string label;
+        std::string document;
+        std::function<void(std::string&, const HeaderOffsets&)> edit;
+        std::string out;  // after "FILE: "; the same with and without --strict unless strictOut is set
+        std::string err;  // after "quenzil: FILE: " without --strict; empty: nothing on stderr
+        std::string strictOut;
+    };
+    const auto none = [](std::string&, const HeaderOffsets&) {};
+    const std::string noEntry =
+        "element <b>: \"3 4 apples\" reads as a blob value, but the container has no entry "
+        "\"apples\"";
+    const Case cases[] = {
+        {"sound", sound, none, "OK", "", ""},
+        {"local-name", sound, [](std::string& b, const HeaderOffsets& o) { b[o.local[1] + 30 + 5] = '2'; },
+         "entry \"data_1\": its local header names it \"data_2\"", "", ""},
+        {"local-encrypted", sound, [](std::string& b, const HeaderOffsets& o) { b[o.local[1] + 6] |= 1; },
+         "entry \"data_1\": it is marked as encrypted, which the reader cannot read", "", ""},
+        {"central-encrypted", sound, [](std::string& b, const HeaderOffsets& o) { b[o.central[1] + 8] |= 1; },
+         "entry \"data_1\": it is marked as encrypted, which the reader cannot read", "", ""},
+        {"no-entry", "<kor:ProjectFile><a>0 5 data_1</a><b>3 4 apples</b><c>1 1 pears</c></kor:ProjectFile>",
+         none, "OK", "warning: " + noEntry + " (and 1 more)", noEntry + " (and 1 more)"},
+        // Control characters from the document are escaped, C1 ones included.
+        {"controls",
+         "<kor:ProjectFile><b>0 1 x\xc2\x9b"
+         "2J</b></kor:ProjectFile>",
+         none, "OK",
+         "warning: element <b>: \"0 1 x\\u009b2J\" reads as a blob value, but the container has no entry "
+         "\"x\\u009b2J\"",
+         "element <b>: \"0 1 x\\u009b2J\" reads as a blob value, but the container has no entry "
+         "\"x\\u009b2J\""},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.label + ".kpf";
+        WriteEditedProject(File(name), c.document, c.edit);
+        for (const bool strict : {false, true}) {
+            const CliResult r = Run(strict ? std::vector<std::string>{"test", "--strict", name}
+                                           : std::vector<std::string>{"test", name});
+            const std::string out = strict && !c.strictOut.empty() ? c.strictOut : c.out;
+            const std::string label = c.label + (strict ? " --strict" : "");
+            EXPECT_EQ(r.out, name + ": " + out + "\n") << label;
+            EXPECT_EQ(r.exitStatus, out == "OK" ? 0 : 1) << label;
+            EXPECT_EQ(r.err, strict || c.err.empty() ? "" : "quenzil: " + name + ": " + c.err + "\n")
+                << label;
+        }
+    }
+}
+
+// The file names a command line gives come back in JSON as UTF-8, whatever
+// bytes they hold.
+TEST_F(CliTest, TestJsonIsUtf8WhateverTheFileNameHolds) {
+    const CliResult r = Run({"test", "--json", "gone\xff\x1b.kpf"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_THAT(r.out, HasSubstr("\"file\": \"gone\xef\xbf\xbd\\u001b.kpf\""));
+    EXPECT_EQ(r.out.find('\xff'), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Each failure names what failed and gives the system's reason.
+TEST_F(CliTest, FailuresGiveTheRightReason) {
+    qtest::WriteFileBytes(File("h.xml"), "<kor:ProjectFile/>");
+    std::string noise(1 << 20, '\0');  // bytes that do not compress
+    uint32_t state = 1;
+    for (char& c : noise) c = char((state = state * 1103515245u + 12345u) >> 24);
+    qtest::WriteFileBytes(File("big.bin"), noise);
+    const std::string tool = std::string("'") + QUENZIL_CLI_PATH + "' ";
+    const std::string sample = SamplePath("plain.kpf");
+    const std::pair<std::string, std::string> cases[] = {
+        // A closed standard output: no file opened later takes its place.
+        {tool + "extract " + sample + " - >&-",
+         "quenzil: standard output: cannot write: Bad file descriptor\n"},
+        {tool + "cat " + sample + " header.xml >&-",
+         "quenzil: standard output: cannot write: Bad file descriptor\n"},
+        // The file size limit stands in for a full disk.
+        {"trap '' XFSZ; ulimit -f 64; " + tool + "pack out.kpf --header h.xml --blob b=big.bin",
+         "quenzil: out.kpf: cannot write: File too large\n"},
+        {tool + "version /dev/zero",
+         "quenzil: /dev/zero: not a project file: not a regular file (it reports no size) "
+         "[MSAXError::MFileOpenRead (525)]\n"},
+    };
+    for (const auto& [line, err] : cases) {
+        const auto [status, got] = Shell(dir.path().string(), line);
+        EXPECT_EQ(status, 1) << line;
+        EXPECT_EQ(got, err) << line;
+    }
+    EXPECT_FALSE(Exists("out.kpf"));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "tools/cli/output_target.h"
 #include "tools/cli/text.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace quenzil::cli {
 namespace {
@@ -25,8 +27,9 @@ std::string PathInCodePage(const std::string& arg, uint32_t argCodePage, uint32_
     return narrow;
 }
 
-// "PATH: WHAT[: REASON] [ConvertToUnicode: CAPTION]" for a conversion's message box.
-std::string ConversionFailureLine(std::string_view caption, const std::u16string& path) {
+// "PATH: WHAT[: REASON] [ConvertToUnicode: CAPTION]" for a conversion's message
+// box; writeError is the system's error of the write that failed, if any.
+std::string ConversionFailureLine(std::string_view caption, const std::u16string& path, int writeError) {
     std::string words = "cannot convert";
     std::string reason;
     if (caption == "Can`t open ANSI file") {
@@ -39,9 +42,11 @@ std::string ConversionFailureLine(std::string_view caption, const std::u16string
         words = "cannot read";
     } else if (caption == "Can`t write Unicode file") {
         words = "cannot write";
+        if (writeError != 0) reason = std::strerror(writeError);
     }
     if (!reason.empty()) words += ": " + reason;
-    return Shown(Utf8(path)) + ": " + words + " [ConvertToUnicode: " + std::string(caption) + "]";
+    const std::string shownPath = path == u"-" ? "standard output" : Shown(Utf8(path));
+    return shownPath + ": " + words + " [ConvertToUnicode: " + std::string(caption) + "]";
 }
 
 int Convert(const ParsedArgs& args) {
@@ -63,8 +68,10 @@ int Convert(const ParsedArgs& args) {
     // The conversion reports failures in message boxes (caption: what failed,
     // text: the path in the chosen code page): show them on stderr in the
     // tool's error form.
+    // A box follows the failed call at once, so errno still holds its reason.
     quenzil::platform::SetMessageBoxSink([codePage](std::string_view caption, std::string_view text) {
-        PrintError(ConversionFailureLine(caption, quenzil::platform::MultiByteToWide(codePage, text)));
+        const int error = errno;
+        PrintError(ConversionFailureLine(caption, quenzil::platform::MultiByteToWide(codePage, text), error));
     });
     const uint32_t previous = quenzil::platform::SetAnsiCodePage(codePage);
     const bool converted = toStandardOutput ? quenzil::ConvertToUnicodeInto(input.c_str(), output.c_str(),

@@ -1,5 +1,6 @@
 // quenzil pack: writes a project file from a header document and blob files.
 #include "quenzil/archive/blob_value.h"
+#include "quenzil/errors/zip_archive_error.h"
 #include "quenzil/platform/file_problem.h"
 #include "quenzil/reader/header_stream.h"
 #include "tools/cli/commands.h"
@@ -162,7 +163,19 @@ public:
     PackWriter(PackPlan& plan, quenzil::platform::OutputFile& output)
         : _plan(plan), _output(output), _progress("pack " + ShownArg(plan.output)) {}
 
+    // A write that fails inside the container's writer surfaces as its error
+    // about the entry being written; it is the output that failed.
     std::vector<quenzil::writer::BlobPlacement> Write() {
+        try {
+            return WriteAll();
+        } catch (const MZipArchiveError::MGeneric&) {
+            if (_output.LastFailure().systemError != 0) throw WriteError(_output, _plan.output);
+            throw;
+        }
+    }
+
+private:
+    std::vector<quenzil::writer::BlobPlacement> WriteAll() {
         if (!_output.CanSeek())
             throw InputError{"cannot write: a project file cannot be written to a pipe", _plan.output};
         MZipArchive archive(_plan.options.alternativeSignatures);
@@ -193,7 +206,6 @@ public:
         return _placements;
     }
 
-private:
     void WriteDescriptor(MZipArchive& archive) {
         const std::string descriptor =
             quenzil::writer::DescriptorBytes(_plan.options.level, _plan.options.key);

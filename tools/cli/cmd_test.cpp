@@ -22,7 +22,7 @@ constexpr uint32_t kMaxJobs = 1024;
 std::string JsonObject(const std::string& file, const IntegrityResult& r) {
     JsonWriter json;
     json.BeginObject();
-    json.String("file", file);
+    json.String("file", Utf8(WidenArg(file)));
     json.String("status", r.ok ? "OK" : "damaged");
     if (r.ok)
         json.Null("problem");
@@ -98,18 +98,30 @@ int Test(const ParsedArgs& args) {
             throw UsageError{"option '--jobs' needs a number from 1 to " + std::to_string(kMaxJobs)};
     }
     const bool json = args.Has("json");
+    const bool strict = args.Has("strict");
     const std::vector<std::string>& files = args.positional;
     bool allSound = true;
     if (json) std::fputs("[", stdout);
-    CheckInOrder(files, jobs, [&](size_t index, const IntegrityResult& result) {
+    CheckInOrder(files, jobs, [&](size_t index, IntegrityResult result) {
+        if (result.ok && result.warnings != 0) {
+            const std::string warning =
+                result.firstWarning +
+                (result.warnings > 1 ? " (and " + std::to_string(result.warnings - 1) + " more)" : "");
+            if (strict) {
+                result.ok = false;
+                result.problem = warning;
+            } else {
+                PrintError(ShownArg(files[index]) + ": warning: " + Shown(warning));
+            }
+        }
         allSound = allSound && result.ok;
         if (json) {
             std::printf("%s\n%s", index == 0 ? "" : ",", JsonObject(files[index], result).c_str());
         } else {
             std::printf("%s: %s\n", ShownArg(files[index]).c_str(),
-                        result.ok ? "OK" : result.problem.c_str());
+                        result.ok ? "OK" : Shown(result.problem).c_str());
         }
-        std::fflush(stdout);
+        FlushStandardOutput();
     });
     if (json) std::fputs("\n]\n", stdout);
     return allSound ? kExitOk : kExitBadInput;
@@ -120,26 +132,32 @@ int Test(const ParsedArgs& args) {
 const Command& TestCommand() {
     static const Command command{
         "test",
-        "test FILE... [--json] [-j N]    check project files for damage",
-        "usage: quenzil test FILE... [--json] [-j N]\n"
+        "test FILE... [options]          check project files for damage",
+        "usage: quenzil test FILE... [--json] [--strict] [-j N]\n"
         "\n"
         "Checks each project file as zip tools test an archive, and more: every\n"
         "entry is read whole and its CRC-32 compared with the recorded one, the\n"
-        "encryption descriptor is read and its level must be known, the document\n"
-        "is parsed to its end, and every element text that reads as a blob value\n"
-        "naming an entry of the container must lie inside that entry.\n"
+        "encryption descriptor is read and its level must be known, each entry's\n"
+        "local header must give the name the directory gives and none may be\n"
+        "marked as encrypted, the document is parsed to its end, and every element\n"
+        "text that reads as a blob value naming an entry of the container must lie\n"
+        "inside that entry.\n"
         "\n"
         "Prints one line per file, in the order given: 'FILE: OK', or the file and\n"
-        "the first problem found, naming the entry it concerns.\n"
+        "the first problem found, naming the entry it concerns. A text that reads\n"
+        "as a blob value but names no entry may be plain text (\"3 4 apples\"): it\n"
+        "is reported as a warning on stderr and the file still passes.\n"
         "\n"
         "Options:\n"
         "  --json        print a JSON array with one object per file: \"file\",\n"
         "                \"status\" (\"OK\" or \"damaged\"), \"problem\", \"entry\" and\n"
         "                \"encryptionLevel\" (null where not known)\n"
+        "  --strict      fail a file that has such a warning, with the warning as\n"
+        "                its problem\n"
         "  -j, --jobs N  check N files at a time (default: the number of cores)\n"
         "\n"
         "Exit status: 0 when every file is sound, 1 when any is not, 2 usage error.\n",
-        {{"json", false, false}, {"jobs", true, false, 'j'}},
+        {{"json", false, false}, {"strict", false, false}, {"jobs", true, false, 'j'}},
         Test};
     return command;
 }

@@ -121,7 +121,9 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
     } catch (const UsageError& e) {
         return {e.message, kExitUsage, e.message};
     } catch (const InputError& e) {
-        return {WithFile(ArgUtf8(e.file.empty() ? file : e.file), e.message), kExitBadInput, e.message};
+        // Messages quote names from files and the command line.
+        const std::string problem = Shown(e.message);
+        return {WithFile(ArgUtf8(e.file.empty() ? file : e.file), problem), kExitBadInput, problem};
     } catch (...) {
     }
     const quenzil::ErrorParts parts = quenzil::DescribeError(error);
@@ -141,7 +143,7 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
 }
 
 void PrintError(const std::string& text) {
-    std::fflush(stdout);
+    FlushStandardOutput();
     std::fprintf(stderr, "quenzil: %s\n", text.c_str());
 }
 

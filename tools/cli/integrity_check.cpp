@@ -1,6 +1,7 @@
 #include "tools/cli/integrity_check.h"
 
 #include "quenzil/archive/blob_value.h"
+#include "quenzil/archive/zip_local_header.h"
 #include "quenzil/archive/zip_name_index.h"
 #include "quenzil/archive/zip_records.h"
 #include "quenzil/errors/sax_error.h"
@@ -11,6 +12,7 @@
 #include "tools/cli/error_report.h"
 #include "tools/cli/text.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -46,6 +48,21 @@ std::string ReadFailure(int code) {
     }
 }
 
+// Refuses an entry whose local header tells another story than the
+// directory: another name, or encryption, which project files never use and
+// the reader cannot undo.
+void CheckLocalHeader(unz_archive* archive, const unz_file_info& info, const std::string& name) {
+    quenzil::zip::LocalHeaderFacts local;
+    if (quenzil::zip::ReadCurrentLocalHeader(archive, &local) != UNZ_OK)
+        throw Problem{"entry " + Quoted(name) + ": its local header cannot be read", Display(name)};
+    if (local.name != name)
+        throw Problem{"entry " + Quoted(name) + ": its local header names it " + Quoted(local.name),
+                      Display(name)};
+    if ((info.flag & 1) != 0 || (local.flag & 1) != 0)
+        throw Problem{"entry " + Quoted(name) + ": it is marked as encrypted, which the reader cannot read",
+                      Display(name)};
+}
+
 // Reads every entry whole, so the record layer checks its sizes and CRC-32.
 std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
     struct Closer {
@@ -63,6 +80,7 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
         if (unzGetCurrentFileInfo(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
             !quenzil::zip::CurrentEntryName(archive.get(), &name))
             break;
+        CheckLocalHeader(archive.get(), info, name);
         if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
             throw Problem{"entry " + Quoted(name) +
                               ": cannot be opened (its local header disagrees with the directory, or "
@@ -85,11 +103,54 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
     return entries;
 }
 
-// Takes every element and checks each blob value that names an entry of the
-// container against that entry's size.
+// The entries by name, ASCII case ignored as the container compares names: a
+// look-up costs a binary search, so a document with many blob values is
+// checked in time linear in entries plus values.
+class EntryLookup {
+public:
+    explicit EntryLookup(const std::vector<EntrySize>& entries) : _entries(entries) {
+        _keys.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            _keys.push_back({quenzil::zip::FoldedNameKey(entries[i].name), i});
+        // Stable: among equal names the first in directory order is found first.
+        std::stable_sort(_keys.begin(), _keys.end(),
+                         [](const Key& a, const Key& b) { return a.hash < b.hash; });
+    }
+
+    // The first entry in directory order named name; null when none is.
+    const EntrySize* Find(const std::string& name) const {
+        const uint64_t hash = quenzil::zip::FoldedNameKey(name);
+        auto it = std::lower_bound(_keys.begin(), _keys.end(), hash,
+                                   [](const Key& key, uint64_t value) { return key.hash < value; });
+        const EntrySize* found = nullptr;
+        for (; it != _keys.end() && it->hash == hash; ++it) {
+            const EntrySize& entry = _entries[it->index];
+            if (quenzil::zip::FoldedNamesEqual(entry.name, name) && (found == nullptr || &entry < found))
+                found = &entry;
+        }
+        return found;
+    }
+
+private:
+    struct Key {
+        uint64_t hash;
+        size_t index;
+    };
+    const std::vector<EntrySize>& _entries;
+    std::vector<Key> _keys;
+};
+
+// A blob value as "offset size name", whatever else its text holds.
+std::string ValueText(const MSAXBlobValue& blob) {
+    return std::to_string(blob.offset) + " " + std::to_string(blob.size) + " " + Utf8(blob.entryName);
+}
+
+// Takes every element and checks each blob value against the entry it names.
+// A value past its entry's end is a problem; a text that reads as a blob value
+// but names no entry may be plain text ("3 4 apples"), so it is a warning.
 class BlobBoundsHandler : public ISAXPersist {
 public:
-    explicit BlobBoundsHandler(const std::vector<EntrySize>& entries) : _entries(entries) {}
+    explicit BlobBoundsHandler(const std::vector<EntrySize>& entries) : _lookup(entries) {}
 
     bool HandleTag(const std::u16string& name, MSAXReader* reader) override {
         if (_failed) return true;
@@ -99,17 +160,20 @@ public:
         if (ParseBlobValue(text, blob) != ESAXBlobValueParse::eValid) return true;
         const std::string entryName =
             quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageAnsi, blob.entryName);
-        for (const EntrySize& entry : _entries) {
-            if (!quenzil::zip::FoldedNamesEqual(entry.name, entryName)) continue;
-            if (int64_t(blob.offset) + blob.size > int64_t(entry.size)) {
-                _failed = true;
-                _problem = {"element <" + Utf8(name) + ">: blob value \"" + std::to_string(blob.offset) +
-                                " " + std::to_string(blob.size) + " " + Utf8(blob.entryName) +
-                                "\" lies outside entry " + Quoted(entry.name) + " of " +
-                                std::to_string(entry.size) + " bytes",
-                            Display(entry.name)};
-            }
-            break;
+        const EntrySize* entry = _lookup.Find(entryName);
+        if (entry == nullptr) {
+            if (_warnings++ == 0)
+                _firstWarning = "element <" + Utf8(name) + ">: \"" + ValueText(blob) +
+                                "\" reads as a blob value, but the container has no entry \"" +
+                                Utf8(blob.entryName) + "\"";
+            return true;
+        }
+        if (int64_t(blob.offset) + blob.size > int64_t(entry->size)) {
+            _failed = true;
+            _problem = {"element <" + Utf8(name) + ">: blob value \"" + ValueText(blob) +
+                            "\" lies outside entry " + Quoted(entry->name) + " of " +
+                            std::to_string(entry->size) + " bytes",
+                        Display(entry->name)};
         }
         return true;
     }
@@ -118,11 +182,15 @@ public:
     void ThrowIfFailed() const {
         if (_failed) throw _problem;
     }
+    uint64_t Warnings() const { return _warnings; }
+    const std::string& FirstWarning() const { return _firstWarning; }
 
 private:
-    const std::vector<EntrySize>& _entries;
+    EntryLookup _lookup;
     bool _failed = false;
     Problem _problem;
+    uint64_t _warnings = 0;
+    std::string _firstWarning;
 };
 
 }  // namespace
@@ -137,6 +205,8 @@ IntegrityResult CheckProjectFile(const std::string& path) {
         reader.Parse(widePath, &handler);
         result.encryptionLevel = reader.GetFileInfoEncryption();
         handler.ThrowIfFailed();
+        result.warnings = handler.Warnings();
+        result.firstWarning = handler.FirstWarning();
     } catch (const Problem& problem) {
         result.ok = false;
         result.problem = problem.text;

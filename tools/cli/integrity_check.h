@@ -1,8 +1,9 @@
 #pragma once
 // The integrity check behind `quenzil test`: every entry of a project file's
 // container read whole against its CRC-32, the descriptor read and its level
-// known, the document parsed to its end, and every blob value that names an
-// existing entry lying inside that entry.
+// known, every local header agreeing with the directory on the entry's name
+// and none marked as encrypted, the document parsed to its end, and every blob
+// value that names an existing entry lying inside that entry.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,10 @@ struct IntegrityResult {
     std::string problem;           // the first problem found, UTF-8; empty when ok
     std::string entry;             // the entry it concerns, as stored; empty when none
     int32_t encryptionLevel = -1;  // the descriptor's level once known
+    // Texts that read as blob values but name no entry: they may be plain
+    // text, so they do not make the file fail. The first one, UTF-8.
+    uint64_t warnings = 0;
+    std::string firstWarning;
 };
 
 // Checks the project file named by a command-line argument. Never throws: a

@@ -4,6 +4,8 @@
 #include "quenzil/platform/file_io.h"
 #include "quenzil/platform/file_problem.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace quenzil::cli {
@@ -74,6 +76,21 @@ std::string ReadWholeFile(const std::string& path) {
 
 bool WriteAll(std::FILE* stream, std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+}
+
+namespace {
+int g_standardOutputError = 0;  // errno of the first failed flush of standard output
+}  // namespace
+
+bool FlushStandardOutput() {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed && g_standardOutputError == 0) g_standardOutputError = errno;
+    return flushed && !std::ferror(stdout);
+}
+
+std::string StandardOutputFailure() {
+    return g_standardOutputError == 0 ? std::string() : std::strerror(g_standardOutputError);
 }
 
 }  // namespace quenzil::cli

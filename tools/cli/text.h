@@ -52,4 +52,11 @@ struct InputError {
 // Writes bytes to a stream; false on a short write.
 bool WriteAll(std::FILE* stream, std::string_view bytes);
 
+// Flushes standard output; false once any write to it has failed. The system's
+// reason for the first failure is kept, since a later flush finds nothing left
+// to write and no reason to give.
+bool FlushStandardOutput();
+// That reason ("No space left on device"); empty when none was seen.
+std::string StandardOutputFailure();
+
 }  // namespace quenzil::cli

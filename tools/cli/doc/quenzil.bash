@@ -20,7 +20,7 @@ _quenzil() {
         convert) options="--codepage" ;;
         info) options="--json --timing" ;;
         pack) options="--header --level --key --alt-signatures --blob --quiet --no-check" ;;
-        test) options="--json -j --jobs" ;;
+        test) options="--json --strict -j --jobs" ;;
         cat) options="" ;;
         unpack) options="" ;;
         help)
