@@ -1023,3 +1023,45 @@ TEST_F(CliTest, FailuresGiveTheRightReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// A path argument is bytes: one that is not UTF-8 names its own file, and a
+// library call that takes text paths refuses it rather than open another.
+TEST_F(CliTest, PathsThatAreNotUtf8NameTheirOwnFiles) {
+    const std::string replaced = "out\xef\xbf\xbd";  // "out\xff" read as UTF-8 text
+    qtest::WriteFileBytes(File(replaced), "unrelated");
+    std::filesystem::copy_file(SamplePath("plain.kpf"), File("in\xff.kpf"));
+    qtest::WriteFileBytes(File("h\xff.xml"), "<kor:ProjectFile/>");
+    const std::string refused =
+        ": cannot be named through the library's narrow-path call: it holds bytes that are not text in the "
+        "ANSI code page\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // a part of stdout
+        std::string err;  // all of stderr
+    };
+    const Case cases[] = {
+        {{"extract", "in\xff.kpf", "out\xff"}, 0, "", ""},
+        {{"info", "in\xff.kpf"}, 0, "file: in\\xff.kpf\n", ""},
+        {{"test", "in\xff.kpf"}, 0, "in\\xff.kpf: OK\n", ""},
+        {{"cat", "in\xff.kpf", "header.xml"}, 0, "<kor:ProjectFile", ""},
+        {{"pack", "p\xff.kpf", "--header", "h\xff.xml", "--quiet"}, 0, "", ""},
+        {{"test", "gone\xff"}, 1, "gone\\xff: cannot open: No such file or directory", ""},
+        {{"version", "gone\xff"}, 1, "", "quenzil: gone\\xff" + refused},
+        {{"convert", "h\xff.xml", "c.txt"}, 1, "", "quenzil: h\\xff.xml" + refused},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = Run(c.args);
+        EXPECT_EQ(r.exitStatus, c.status) << c.args[0] << " " << c.args[1];
+        EXPECT_THAT(r.out, HasSubstr(c.out)) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
+    }
+    EXPECT_THAT(qtest::ReadFileBytes(File("out\xff")), HasSubstr("<kor:ProjectFile"));
+    EXPECT_EQ(qtest::ReadFileBytes(File(replaced)), "unrelated");
+    EXPECT_EQ(Run({"test", "p\xff.kpf"}).exitStatus, 0);
+    EXPECT_FALSE(Exists("c.txt"));
+}
+
+}  // namespace

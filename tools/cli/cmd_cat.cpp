@@ -11,7 +11,7 @@ namespace {
 int Cat(const ParsedArgs& args) {
     RequirePositional(args, 2, 2);
     const std::string& entry = args.positional[1];
-    EntryReader reader(WidenArg(args.positional[0]));
+    EntryReader reader(PathArg(args.positional[0]));
     const std::vector<std::string> names = reader.Names();
     const size_t index = FindEntry(names, entry);
     if (index == names.size() || !reader.Select(index))

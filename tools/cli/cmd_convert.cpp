@@ -17,8 +17,11 @@ namespace quenzil::cli {
 namespace {
 
 // Re-encodes a command-line path for the code page the conversion reads paths
-// in; refuses a path that the code page cannot spell.
+// in; refuses a path that the code page cannot spell, or that holds bytes the
+// arguments' code page does not read as text (the conversion would open a
+// file of another name).
 std::string PathInCodePage(const std::string& arg, uint32_t argCodePage, uint32_t codePage) {
+    RequireAnsiPath(arg);
     if (codePage == argCodePage) return arg;
     const std::u16string wide = quenzil::platform::MultiByteToWide(argCodePage, arg);
     const std::string narrow = quenzil::platform::WideToMultiByte(codePage, wide);

@@ -261,7 +261,7 @@ int InfoOf(const ParsedArgs& args) {
     InfoReport report;
     report.file = args.positional[0];
     report.showTiming = args.Has("timing");
-    const std::u16string path = WidenArg(report.file);
+    const std::u16string path = PathArg(report.file);
     report.listing = ListContainer(path);
 
     const EntryListing* document = FindEntry(report.listing, quenzil::kHeaderEntryName);

@@ -107,7 +107,7 @@ struct PackPlan {
 // The size of a regular file; nothing for a pipe or device.
 std::optional<uint64_t> RegularFileSize(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path native(WidenArg(path));
+    const std::filesystem::path native(path);  // the argument as the system spells it
     if (!std::filesystem::is_regular_file(native, error)) return std::nullopt;
     const uintmax_t size = std::filesystem::file_size(native, error);
     if (error) return std::nullopt;

@@ -20,6 +20,7 @@ int Version(const ParsedArgs& args) {
         // One failing file is reported and the others are still answered.
         const int result = RunReported("version", file, [&] {
             int32_t major = 0, minor = 0, fixed = 0, build = 0;
+            RequireAnsiPath(file);
             FileVersion(file.c_str(), &major, &minor, &fixed, &build);
             const std::string text = std::to_string(major) + "." + std::to_string(minor) + "." +
                                      std::to_string(fixed) + "." + std::to_string(build);

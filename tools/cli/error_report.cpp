@@ -105,12 +105,12 @@ std::string LibraryWords(const quenzil::ErrorParts& parts, const std::u16string&
     return words;
 }
 
-// text after the file (a UTF-8 path) when there is one.
-std::string WithFile(const std::string& file, const std::string& text) {
-    return file.empty() ? text : Shown(file) + ": " + text;
+// text after the file (as shown) when there is one.
+std::string WithFile(const std::string& shownFile, const std::string& text) {
+    return shownFile.empty() ? text : shownFile + ": " + text;
 }
 
-std::string ArgUtf8(const std::string& arg) { return Utf8(WidenArg(arg)); }
+std::string ArgUtf8(const std::string& arg) { return Utf8(PathArg(arg)); }
 
 }  // namespace
 
@@ -123,7 +123,7 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
     } catch (const InputError& e) {
         // Messages quote names from files and the command line.
         const std::string problem = Shown(e.message);
-        return {WithFile(ArgUtf8(e.file.empty() ? file : e.file), problem), kExitBadInput, problem};
+        return {WithFile(ShownArg(e.file.empty() ? file : e.file), problem), kExitBadInput, problem};
     } catch (...) {
     }
     const quenzil::ErrorParts parts = quenzil::DescribeError(error);
@@ -131,15 +131,18 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
         parts.type.rfind("MSAXError::", 0) == 0 || parts.type.rfind("MZipArchiveError::", 0) == 0;
     if (!library) {
         const std::string problem = parts.message.empty() ? "unexpected error" : parts.message;
-        return {WithFile(ArgUtf8(file), problem), kExitBadInput, problem};
+        return {WithFile(ShownArg(file), problem), kExitBadInput, problem};
     }
 
-    // The open errors carry their own path; the others concern the command's file.
-    const std::string subject = !parts.file.empty() ? parts.file : ArgUtf8(file);
+    // The open errors carry their own path; the others concern the command's
+    // file, examined by the path its argument names (not its UTF-8 text, which
+    // may name another file).
+    const bool ownPath = !parts.file.empty() && parts.file != ArgUtf8(file);
     std::string tag = parts.type;
     if (parts.hasCode) tag += " (" + std::to_string(parts.code) + ")";
-    const std::string problem = LibraryWords(parts, FromUtf8(subject)) + " [" + tag + "]";
-    return {WithFile(subject, problem), kExitBadInput, problem};
+    const std::string problem =
+        LibraryWords(parts, ownPath ? FromUtf8(parts.file) : PathArg(file)) + " [" + tag + "]";
+    return {WithFile(ownPath ? Shown(parts.file) : ShownArg(file), problem), kExitBadInput, problem};
 }
 
 void PrintError(const std::string& text) {

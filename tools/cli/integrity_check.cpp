@@ -198,7 +198,7 @@ private:
 IntegrityResult CheckProjectFile(const std::string& path) {
     IntegrityResult result;
     try {
-        const std::u16string widePath = WidenArg(path);
+        const std::u16string widePath = PathArg(path);
         const std::vector<EntrySize> entries = ReadEveryEntry(widePath);
         MSAXReader reader;
         BlobBoundsHandler handler(entries);
