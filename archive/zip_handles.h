@@ -116,4 +116,7 @@ struct zip_archive {
     std::string centralDirectory;  // headers of the finished entries
     uint64_t entryCount = 0;
     std::unique_ptr<quenzil::zip::WriteEntry> entry;  // the open entry, if any
+    // What zipSetNewEntryStamp set for the entries started next.
+    uint32_t stampDosDateTime = 0;
+    bool utf8NameFlag = false;
 };

@@ -204,6 +204,12 @@ zipFile zipCreate2(const std::u16string& path, const zlib_filefunc_def* function
 int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info, const void* extraLocal,
                         uint32_t extraLocalSize, const void* extraGlobal, uint32_t extraGlobalSize,
                         const char* comment, int method, int level, bool alternativeSignatures = false);
+// Stamps the entries started from now on: those given a zero date record (no
+// date: DOS date 0x0020) get dosDateTime instead (DOS date in the high word,
+// time in the low; 0 stamps nothing), and with utf8Names an entry whose name
+// is valid UTF-8 but not ASCII gets the UTF-8 flag (bit 11), which tells other
+// zip tools how to show it. -102 for null.
+int zipSetNewEntryStamp(zipFile file, uint32_t dosDateTime, bool utf8Names);
 // Adds bytes to the open entry. -102 without one or when the entry would pass
 // 4 GiB; -1 for a short write; zlib's code on a deflate error.
 int zipWriteInFileInZip(zipFile file, const void* buffer, uint32_t length);

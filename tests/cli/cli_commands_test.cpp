@@ -1065,3 +1065,62 @@ TEST_F(CliTest, PathsThatAreNotUtf8NameTheirOwnFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- pack: what other zip tools and the reader make of its output ----
+
+// Runs a shell command line in dir; its exit status and everything it printed.
+std::pair<int, std::string> ShellOutput(const std::string& workDir, const std::string& line) {
+    const auto [status, err] = Shell(workDir, line + " >.shell-stdout");
+    return {status, qtest::ReadFileBytes(workDir + "/.shell-stdout") + err};
+}
+
+TEST_F(CliTest, PackWritesWhatZipToolsReadWithoutWarnings) {
+    qtest::WriteFileBytes(File("n.txt"), "note");
+    qtest::WriteFileBytes(File("h.xml"),
+                          "<kor:ProjectFile><P><![CDATA[{{blob:a&b}}]]></P><Q>{{blob:NOTES/\xc3\xa4.txt}}</Q>"
+                          "<R>{{blob:" +
+                              std::string(5000, 'x') + "</R></kor:ProjectFile>");
+    const std::string pack =
+        std::string("'") + QUENZIL_CLI_PATH +
+        "' pack p.kpf --header h.xml --quiet --blob 'a&b=n.txt' --blob 'notes/\xc3\xa4.txt=n.txt'";
+    const auto [packed, packErr] = Shell(dir.path().string(), "SOURCE_DATE_EPOCH=1700000000 " + pack);
+    ASSERT_EQ(packed, 0) << packErr;
+
+    // The CDATA section holds the name as given, a placeholder is found
+    // whatever the case of its name, and a marker too long for a name is text.
+    EXPECT_EQ(Run({"extract", "p.kpf"}).out,
+              "<kor:ProjectFile><P><![CDATA[0 4 a&b]]></P><Q>0 4 notes/\xc3\xa4.txt</Q>"
+              "<R>{{blob:" +
+                  std::string(5000, 'x') + "</R></kor:ProjectFile>");
+    const CliResult test = Run({"test", "--strict", "p.kpf"});
+    EXPECT_EQ(test.out, "p.kpf: OK\n") << test.err;
+
+    struct Tool {
+        std::string line;
+        std::string says;  // a part of what it prints
+    };
+    const Tool tools[] = {
+        {"7z t p.kpf", "Everything is Ok"},
+        {"unzip -t p.kpf", "No errors detected"},
+        {"zipinfo p.kpf", "23-Nov-14 22:13"},
+        {"python3 -W error -c \"import zipfile; z = zipfile.ZipFile('p.kpf'); assert z.testzip() is None; "
+         "print(sorted(z.namelist()), {i.date_time for i in z.infolist()})\"",
+         "['a&b', 'header.xml', 'notes/\xc3\xa4.txt'] {(2023, 11, 14, 22, 13, 20)}"},
+    };
+    for (const Tool& tool : tools) {
+        const auto [status, said] = ShellOutput(dir.path().string(), tool.line);
+        EXPECT_EQ(status, 0) << tool.line << "\n" << said;
+        EXPECT_THAT(said, HasSubstr(tool.says)) << tool.line;
+        for (const char* warning : {"arning", "rror:", "Headers Error"})
+            EXPECT_THAT(said, ::testing::Not(HasSubstr(warning))) << tool.line << "\n" << said;
+    }
+
+    // Without SOURCE_DATE_EPOCH, the input's date; never one before 1980.
+    const auto [old, oldErr] = Shell(dir.path().string(), "touch -d 1970-01-02 h.xml n.txt && " + pack);
+    ASSERT_EQ(old, 0) << oldErr;
+    EXPECT_THAT(ShellOutput(dir.path().string(), "zipinfo p.kpf").second, HasSubstr("80-Jan-01 00:00"));
+}
+
+}  // namespace

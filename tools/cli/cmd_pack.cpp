@@ -4,6 +4,7 @@
 #include "quenzil/platform/file_problem.h"
 #include "quenzil/reader/header_stream.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/entry_date.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/header_check.h"
 #include "tools/cli/output_target.h"
@@ -100,8 +101,9 @@ struct PackPlan {
     std::vector<BlobArg> blobs;
     std::vector<InputFile> blobFiles;
     quenzil::writer::ProjectFileOptions options;
-    uint64_t totalBytes = 0;  // for the progress line; 0 when a size is unknown
-    bool check = true;        // the document is checked as it is written (--no-check: not)
+    std::optional<int64_t> epoch;  // SOURCE_DATE_EPOCH: the date of every entry
+    uint64_t totalBytes = 0;       // for the progress line; 0 when a size is unknown
+    bool check = true;             // the document is checked as it is written (--no-check: not)
 };
 
 // The size of a regular file; nothing for a pipe or device.
@@ -139,6 +141,7 @@ PackPlan MakePlan(const ParsedArgs& args) {
     plan.options.key = key;
     plan.options.alternativeSignatures = args.Has("alt-signatures");
     plan.check = !args.Has("no-check");
+    plan.epoch = SourceDateEpoch();
 
     plan.headerPath = args.Value("header");
     plan.header = OpenInputFile(plan.headerPath);
@@ -206,7 +209,14 @@ private:
         return _placements;
     }
 
+    // Entries carry the date of the file they come from, and non-ASCII names
+    // the UTF-8 flag (names are given in UTF-8 here).
+    void StampFrom(MZipArchive& archive, const InputFile& input) {
+        archive.StampNewEntries(EntryDosDateTime(input.get(), _plan.epoch), true);
+    }
+
     void WriteDescriptor(MZipArchive& archive) {
+        StampFrom(archive, _plan.header);
         const std::string descriptor =
             quenzil::writer::DescriptorBytes(_plan.options.level, _plan.options.key);
         MZipFile entry = archive.OpenNewFile("blob_0000", eSAXCompressionDefault);
@@ -220,6 +230,7 @@ private:
         for (size_t i = 0; i < _plan.blobs.size(); ++i) {
             const BlobArg& blob = _plan.blobs[i];
             const InputFile& file = _plan.blobFiles[i];
+            StampFrom(archive, file);
             _progress.Update(_done, _plan.totalBytes, ShownArg(blob.name));
             quenzil::writer::BlobPlacement written;
             try {
@@ -240,16 +251,27 @@ private:
     }
 
     void WriteHeader(MZipArchive& archive) {
-        PlaceholderStream placeholders([&](const std::string& name) {
+        // Names are matched as the container matches them, ASCII case ignored
+        // (so no two --blob names differ only so); the value names the entry
+        // as it is stored.
+        PlaceholderStream placeholders([&](const std::string& name, bool inCData) {
+            const std::string lower = AsciiLower(name);
             size_t index = 0;
-            while (index < _plan.blobs.size() && _plan.blobs[index].name != name) ++index;
+            while (index < _plan.blobs.size() && AsciiLower(_plan.blobs[index].name) != lower) ++index;
             if (index == _plan.blobs.size())
                 throw InputError{"the header refers to blob '" + Shown(name) + "', which no --blob gives"};
-            return EscapeXmlText(quenzil::writer::BlobValueText(_placements[index]));
+            const std::string value = quenzil::writer::BlobValueText(_placements[index]);
+            if (!inCData) return EscapeXmlText(value);
+            // A CDATA section takes the name as written, up to its end mark.
+            if (value.find("]]>") != std::string::npos)
+                throw InputError{"blob '" + Shown(name) +
+                                 "' is named inside a CDATA section, which its name would end"};
+            return value;
         });
         std::optional<uint32_t> key;
         if (_plan.options.level == 1) key = _plan.options.key;
         if (_plan.options.level == 2) key = quenzil::writer::kFixedKey;
+        StampFrom(archive, _plan.header);
         quenzil::writer::HeaderEntryWriter header(archive, _plan.options.headerLevel, key);
         std::optional<HeaderCheck> check;
         if (_plan.check) check.emplace(_plan.headerPath);
