@@ -554,7 +554,19 @@ TEST_F(CliTest, NamesAreShownWithControlCharactersEscaped) {
 
 // cat and unpack report in the same form as the other commands.
 TEST_F(CliTest, CatAndUnpackReportInTheCommonForm) {
+    // A stored entry whose name drives the terminal and whose data fail the CRC.
+    const std::string evil = "e\x1b]0;t\x07\xc2\x9b";
+    {
+        quenzil::writer::ProjectFileOptions options;
+        options.extraEntries = {{evil, "12345", eSAXCompressionNone}};
+        WriteProject(File("bad-crc.kpf"), "<kor:ProjectFile/>", options);
+        std::string bytes = qtest::ReadFileBytes(File("bad-crc.kpf"));
+        bytes[bytes.find("12345")] = '0';
+        qtest::WriteFileBytes(File("bad-crc.kpf"), bytes);
+    }
     const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"cat", "bad-crc.kpf", evil},
+         "quenzil: bad-crc.kpf: entry 'e\\x1b]0;t\\x07\\u009b' is damaged (record layer error -105)\n"},
         {{"cat", "missing.kpf", "notes"},
          "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
         {{"cat", SamplePath("plain.kpf"), "no\x1bpe"},
@@ -953,6 +965,14 @@ TEST_F(CliTest, TestFailsWhatTheReaderWouldMisreadAndWarnsOfValuesNamingNoEntry)
          "entry \"data_1\": it is marked as encrypted, which the reader cannot read", "", ""},
         {"no-entry", "<kor:ProjectFile><a>0 5 data_1</a><b>3 4 apples</b><c>1 1 pears</c></kor:ProjectFile>",
          none, "OK", "warning: " + noEntry + " (and 1 more)", noEntry + " (and 1 more)"},
+        // Values are checked in batches: the first problem is found wherever it lies.
+        {"outside-late",
+         [] {
+             std::string document = "<kor:ProjectFile>";
+             for (int i = 0; i < 70; ++i) document += "<a>0 5 data_1</a>";
+             return document + "<b>3 4 DATA_1</b><c>9 9 data_1</c></kor:ProjectFile>";
+         }(),
+         none, "element <b>: blob value \"3 4 DATA_1\" lies outside entry \"data_1\" of 5 bytes", "", ""},
         // Control characters from the document are escaped, C1 ones included.
         {"controls",
          "<kor:ProjectFile><b>0 1 x\xc2\x9b"

@@ -8,8 +8,7 @@
 namespace quenzil::cli {
 namespace {
 
-int Cat(const ParsedArgs& args) {
-    RequirePositional(args, 2, 2);
+int CatOf(const ParsedArgs& args) {
     const std::string& entry = args.positional[1];
     EntryReader reader(PathArg(args.positional[0]));
     const std::vector<std::string> names = reader.Names();
@@ -20,6 +19,12 @@ int Cat(const ParsedArgs& args) {
     reader.CopyTo(output, "-");
     CommitOutput(output, "-");
     return kExitOk;
+}
+
+// Failures name the project file.
+int Cat(const ParsedArgs& args) {
+    RequirePositional(args, 2, 2);
+    return RunReported("cat", args.positional[0], [&] { return CatOf(args); });
 }
 
 }  // namespace

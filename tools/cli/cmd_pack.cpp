@@ -350,10 +350,15 @@ const Command& PackCommand() {
         "\n"
         "Blob references: every \"{{blob:NAME}}\" in the document is replaced by the\n"
         "blob value text \"offset size NAME\" of that blob, so an element can refer to\n"
-        "it, e.g. <Image>{{blob:logo}}</Image>. A placeholder naming no --blob is an\n"
-        "error. After writing, the value text of each blob is printed on stdout, one\n"
+        "it, e.g. <Image>{{blob:logo}}</Image>. NAME is matched without regard to\n"
+        "ASCII case; the value names the entry as --blob gave it. A placeholder\n"
+        "naming no --blob is an error; \"{{blob:\" without \"}}\" within 4096 bytes is\n"
+        "text. After writing, the value text of each blob is printed on stdout, one\n"
         "line per --blob, in command-line order:\n"
-        "  0 5120 logo\n",
+        "  0 5120 logo\n"
+        "\n"
+        "Each entry is dated with its input file's modification time (UTC), or with\n"
+        "SOURCE_DATE_EPOCH (seconds since 1970) when that is set, never before 1980.\n",
         {{"header", true, false},
          {"level", true, false},
          {"key", true, false},

@@ -9,10 +9,15 @@
 #include "quenzil/platform/code_page.h"
 #include "quenzil/reader/header_stream.h"
 #include "quenzil/reader/sax_reader.h"
+#include "tools/cli/block_cached_file.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/text.h"
 
-#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -68,7 +73,9 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
     struct Closer {
         void operator()(unz_archive* archive) const { unzClose(archive); }
     };
-    std::unique_ptr<unz_archive, Closer> archive(unzOpen(path));
+    // Small entries and their headers come from a few cached blocks of the file.
+    const zlib_filefunc_def cached = BlockCachedFileFunctions();
+    std::unique_ptr<unz_archive, Closer> archive(unzOpen2(path, &cached));
     if (!archive) throw MSAXError::MFileOpenRead(path);
 
     std::vector<EntrySize> entries;
@@ -103,41 +110,93 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
     return entries;
 }
 
-// The entries by name, ASCII case ignored as the container compares names: a
-// look-up costs a binary search, so a document with many blob values is
-// checked in time linear in entries plus values.
+// The entries by name, ASCII case ignored as the container compares names, in
+// an open-addressing table: a blob value's entry costs one look-up, so a
+// document with many values is checked in time linear in entries plus values.
+// Each slot holds part of its name's hash and where the name and size lie in
+// one packed block, so a look-up touches two places in memory. The hash is
+// seeded per table, so names chosen to share slots cannot make probes long.
 class EntryLookup {
 public:
-    explicit EntryLookup(const std::vector<EntrySize>& entries) : _entries(entries) {
-        _keys.reserve(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-            _keys.push_back({quenzil::zip::FoldedNameKey(entries[i].name), i});
-        // Stable: among equal names the first in directory order is found first.
-        std::stable_sort(_keys.begin(), _keys.end(),
-                         [](const Key& a, const Key& b) { return a.hash < b.hash; });
+    struct Found {
+        std::string_view name;
+        uint32_t size;
+    };
+
+    explicit EntryLookup(const std::vector<EntrySize>& entries)
+        : _seed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                uint64_t(reinterpret_cast<uintptr_t>(this))) {
+        size_t count = 16;
+        while (count < entries.size() * 2) count *= 2;
+        _slots.assign(count, Slot{0, kEmpty});
+        // The first entry of a name in directory order is the one found.
+        for (const EntrySize& entry : entries) {
+            const uint64_t hash = Hash(entry.name);
+            size_t at = size_t(hash) & (count - 1);
+            while (_slots[at].record != kEmpty && !Holds(_slots[at], hash, entry.name))
+                at = (at + 1) & (count - 1);
+            if (_slots[at].record != kEmpty) continue;
+            _slots[at] = Slot{uint32_t(hash >> 32), uint32_t(_records.size())};
+            char head[6];
+            std::memcpy(head, &entry.size, 4);
+            const uint16_t length = uint16_t(entry.name.size());  // names are at most 0xFFFF bytes
+            std::memcpy(head + 4, &length, 2);
+            _records.append(head, sizeof head).append(entry.name);
+        }
     }
 
-    // The first entry in directory order named name; null when none is.
-    const EntrySize* Find(const std::string& name) const {
-        const uint64_t hash = quenzil::zip::FoldedNameKey(name);
-        auto it = std::lower_bound(_keys.begin(), _keys.end(), hash,
-                                   [](const Key& key, uint64_t value) { return key.hash < value; });
-        const EntrySize* found = nullptr;
-        for (; it != _keys.end() && it->hash == hash; ++it) {
-            const EntrySize& entry = _entries[it->index];
-            if (quenzil::zip::FoldedNamesEqual(entry.name, name) && (found == nullptr || &entry < found))
-                found = &entry;
+    uint64_t Hash(std::string_view name) const {
+        uint64_t hash = quenzil::zip::FoldedNameKey(name) ^ _seed;
+        hash ^= hash >> 33;
+        hash *= 0xff51afd7ed558ccdull;
+        hash ^= hash >> 33;
+        return hash;
+    }
+
+    // Asks the processor for what a look-up of hash reads first: its home
+    // slot, then (once that is at hand) the record the slot points to. A
+    // batch of look-ups prefetched so waits for memory once, not per value.
+    void PrefetchSlot(uint64_t hash) const {
+        __builtin_prefetch(&_slots[size_t(hash) & (_slots.size() - 1)]);
+    }
+    void PrefetchRecord(uint64_t hash) const {
+        const Slot& slot = _slots[size_t(hash) & (_slots.size() - 1)];
+        if (slot.record != kEmpty) __builtin_prefetch(_records.data() + slot.record);
+    }
+
+    // The first entry in directory order named name (whose Hash is hash);
+    // nothing when none is.
+    std::optional<Found> Find(std::string_view name, uint64_t hash) const {
+        for (size_t at = size_t(hash) & (_slots.size() - 1);; at = (at + 1) & (_slots.size() - 1)) {
+            const Slot& slot = _slots[at];
+            if (slot.record == kEmpty) return std::nullopt;
+            if (Holds(slot, hash, name)) {
+                Found found{Name(slot), 0};
+                std::memcpy(&found.size, _records.data() + slot.record, 4);
+                return found;
+            }
         }
-        return found;
     }
 
 private:
-    struct Key {
-        uint64_t hash;
-        size_t index;
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    struct Slot {
+        uint32_t tag;     // the hash's high half
+        uint32_t record;  // offset in _records: size (4 bytes), name length (2), name; kEmpty: none
     };
-    const std::vector<EntrySize>& _entries;
-    std::vector<Key> _keys;
+
+    std::string_view Name(const Slot& slot) const {
+        uint16_t length;
+        std::memcpy(&length, _records.data() + slot.record + 4, 2);
+        return std::string_view(_records).substr(slot.record + 6, length);
+    }
+    bool Holds(const Slot& slot, uint64_t hash, std::string_view name) const {
+        return slot.tag == uint32_t(hash >> 32) && quenzil::zip::FoldedNamesEqual(Name(slot), name);
+    }
+
+    uint64_t _seed;
+    std::vector<Slot> _slots;
+    std::string _records;
 };
 
 // A blob value as "offset size name", whatever else its text holds.
@@ -150,34 +209,24 @@ std::string ValueText(const MSAXBlobValue& blob) {
 // but names no entry may be plain text ("3 4 apples"), so it is a warning.
 class BlobBoundsHandler : public ISAXPersist {
 public:
-    explicit BlobBoundsHandler(const std::vector<EntrySize>& entries) : _lookup(entries) {}
+    explicit BlobBoundsHandler(const std::vector<EntrySize>& entries) : _lookup(entries), _pending(kBatch) {}
 
     bool HandleTag(const std::u16string& name, MSAXReader* reader) override {
         if (_failed) return true;
-        std::u16string text;
-        reader->ReadValue(text);
-        MSAXBlobValue blob;
-        if (ParseBlobValue(text, blob) != ESAXBlobValueParse::eValid) return true;
-        const std::string entryName =
-            quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageAnsi, blob.entryName);
-        const EntrySize* entry = _lookup.Find(entryName);
-        if (entry == nullptr) {
-            if (_warnings++ == 0)
-                _firstWarning = "element <" + Utf8(name) + ">: \"" + ValueText(blob) +
-                                "\" reads as a blob value, but the container has no entry \"" +
-                                Utf8(blob.entryName) + "\"";
-            return true;
-        }
-        if (int64_t(blob.offset) + blob.size > int64_t(entry->size)) {
-            _failed = true;
-            _problem = {"element <" + Utf8(name) + ">: blob value \"" + ValueText(blob) +
-                            "\" lies outside entry " + Quoted(entry->name) + " of " +
-                            std::to_string(entry->size) + " bytes",
-                        Display(entry->name)};
-        }
+        reader->ReadValue(_text);
+        Value& value = _pending[_count];
+        if (ParseBlobValue(_text, value.blob) != ESAXBlobValueParse::eValid) return true;
+        value.element = name;
+        value.entryName =
+            quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageAnsi, value.blob.entryName);
+        value.hash = _lookup.Hash(value.entryName);
+        _lookup.PrefetchSlot(value.hash);
+        if (++_count == kBatch) CheckPending();
         return true;
     }
 
+    // Checks the values still waiting; call once the parse is over.
+    void Finish() { CheckPending(); }
     // The first blob value found out of bounds; thrown once the parse is over.
     void ThrowIfFailed() const {
         if (_failed) throw _problem;
@@ -186,7 +235,45 @@ public:
     const std::string& FirstWarning() const { return _firstWarning; }
 
 private:
+    // Values are looked up a batch at a time, in document order.
+    static constexpr size_t kBatch = 32;
+    struct Value {
+        std::u16string element;
+        MSAXBlobValue blob;
+        std::string entryName;
+        uint64_t hash = 0;
+    };
+
+    void CheckPending() {
+        for (size_t i = 0; i < _count; ++i) _lookup.PrefetchRecord(_pending[i].hash);
+        for (size_t i = 0; i < _count && !_failed; ++i) Check(_pending[i]);
+        _count = 0;
+    }
+
+    void Check(const Value& value) {
+        const MSAXBlobValue& blob = value.blob;
+        const std::optional<EntryLookup::Found> entry = _lookup.Find(value.entryName, value.hash);
+        if (!entry) {
+            if (_warnings++ == 0)
+                _firstWarning = "element <" + Utf8(value.element) + ">: \"" + ValueText(blob) +
+                                "\" reads as a blob value, but the container has no entry \"" +
+                                Utf8(blob.entryName) + "\"";
+            return;
+        }
+        if (int64_t(blob.offset) + blob.size > int64_t(entry->size)) {
+            const std::string entryName(entry->name);
+            _failed = true;
+            _problem = {"element <" + Utf8(value.element) + ">: blob value \"" + ValueText(blob) +
+                            "\" lies outside entry " + Quoted(entryName) + " of " +
+                            std::to_string(entry->size) + " bytes",
+                        Display(entryName)};
+        }
+    }
+
     EntryLookup _lookup;
+    std::u16string _text;  // serves every element
+    std::vector<Value> _pending;
+    size_t _count = 0;  // values in _pending
     bool _failed = false;
     Problem _problem;
     uint64_t _warnings = 0;
@@ -203,6 +290,7 @@ IntegrityResult CheckProjectFile(const std::string& path) {
         MSAXReader reader;
         BlobBoundsHandler handler(entries);
         reader.Parse(widePath, &handler);
+        handler.Finish();
         result.encryptionLevel = reader.GetFileInfoEncryption();
         handler.ThrowIfFailed();
         result.warnings = handler.Warnings();
