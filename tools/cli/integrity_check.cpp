@@ -10,6 +10,7 @@
 #include "quenzil/reader/header_stream.h"
 #include "quenzil/reader/sax_reader.h"
 #include "tools/cli/block_cached_file.h"
+#include "tools/cli/entry_lookup.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/text.h"
 
@@ -109,95 +110,6 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
             "the container's directory breaks off after " + std::to_string(entries.size()) + " entries", {}};
     return entries;
 }
-
-// The entries by name, ASCII case ignored as the container compares names, in
-// an open-addressing table: a blob value's entry costs one look-up, so a
-// document with many values is checked in time linear in entries plus values.
-// Each slot holds part of its name's hash and where the name and size lie in
-// one packed block, so a look-up touches two places in memory. The hash is
-// seeded per table, so names chosen to share slots cannot make probes long.
-class EntryLookup {
-public:
-    struct Found {
-        std::string_view name;
-        uint32_t size;
-    };
-
-    explicit EntryLookup(const std::vector<EntrySize>& entries)
-        : _seed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                uint64_t(reinterpret_cast<uintptr_t>(this))) {
-        size_t count = 16;
-        while (count < entries.size() * 2) count *= 2;
-        _slots.assign(count, Slot{0, kEmpty});
-        // The first entry of a name in directory order is the one found.
-        for (const EntrySize& entry : entries) {
-            const uint64_t hash = Hash(entry.name);
-            size_t at = size_t(hash) & (count - 1);
-            while (_slots[at].record != kEmpty && !Holds(_slots[at], hash, entry.name))
-                at = (at + 1) & (count - 1);
-            if (_slots[at].record != kEmpty) continue;
-            _slots[at] = Slot{uint32_t(hash >> 32), uint32_t(_records.size())};
-            char head[6];
-            std::memcpy(head, &entry.size, 4);
-            const uint16_t length = uint16_t(entry.name.size());  // names are at most 0xFFFF bytes
-            std::memcpy(head + 4, &length, 2);
-            _records.append(head, sizeof head).append(entry.name);
-        }
-    }
-
-    uint64_t Hash(std::string_view name) const {
-        uint64_t hash = quenzil::zip::FoldedNameKey(name) ^ _seed;
-        hash ^= hash >> 33;
-        hash *= 0xff51afd7ed558ccdull;
-        hash ^= hash >> 33;
-        return hash;
-    }
-
-    // Asks the processor for what a look-up of hash reads first: its home
-    // slot, then (once that is at hand) the record the slot points to. A
-    // batch of look-ups prefetched so waits for memory once, not per value.
-    void PrefetchSlot(uint64_t hash) const {
-        __builtin_prefetch(&_slots[size_t(hash) & (_slots.size() - 1)]);
-    }
-    void PrefetchRecord(uint64_t hash) const {
-        const Slot& slot = _slots[size_t(hash) & (_slots.size() - 1)];
-        if (slot.record != kEmpty) __builtin_prefetch(_records.data() + slot.record);
-    }
-
-    // The first entry in directory order named name (whose Hash is hash);
-    // nothing when none is.
-    std::optional<Found> Find(std::string_view name, uint64_t hash) const {
-        for (size_t at = size_t(hash) & (_slots.size() - 1);; at = (at + 1) & (_slots.size() - 1)) {
-            const Slot& slot = _slots[at];
-            if (slot.record == kEmpty) return std::nullopt;
-            if (Holds(slot, hash, name)) {
-                Found found{Name(slot), 0};
-                std::memcpy(&found.size, _records.data() + slot.record, 4);
-                return found;
-            }
-        }
-    }
-
-private:
-    static constexpr uint32_t kEmpty = UINT32_MAX;
-    struct Slot {
-        uint32_t tag;     // the hash's high half
-        uint32_t record;  // offset in _records: size (4 bytes), name length (2), name; kEmpty: none
-    };
-
-    std::string_view Name(const Slot& slot) const {
-        uint16_t length;
-        std::memcpy(&length, _records.data() + slot.record + 4, 2);
-        return std::string_view(_records).substr(slot.record + 6, length);
-    }
-    bool Holds(const Slot& slot, uint64_t hash, std::string_view name) const {
-        return slot.tag == uint32_t(hash >> 32) && quenzil::zip::FoldedNamesEqual(Name(slot), name);
-    }
-
-    uint64_t _seed;
-    std::vector<Slot> _slots;
-    std::string _records;
-};
 
 // A blob value as "offset size name", whatever else its text holds.
 std::string ValueText(const MSAXBlobValue& blob) {
