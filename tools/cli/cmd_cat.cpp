@@ -8,13 +8,24 @@
 namespace quenzil::cli {
 namespace {
 
+// "the entries are: a, b, c", at most a screen line's worth.
+std::string EntryList(const std::vector<std::string>& names) {
+    if (names.empty()) return "the container holds no entries";
+    constexpr size_t kShown = 8;
+    std::string text = names.size() == 1 ? "the one entry is: " : "the entries are: ";
+    for (size_t i = 0; i < names.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + ShownArg(names[i]);
+    if (names.size() > kShown) text += " and " + std::to_string(names.size() - kShown) + " more";
+    return text;
+}
+
 int CatOf(const ParsedArgs& args) {
     const std::string& entry = args.positional[1];
     EntryReader reader(PathArg(args.positional[0]));
     const std::vector<std::string> names = reader.Names();
     const size_t index = FindEntry(names, entry);
     if (index == names.size() || !reader.Select(index))
-        throw InputError("no entry '" + ShownArg(entry) + "'", args.positional[0]);
+        throw InputError("no entry '" + ShownArg(entry) + "'; " + EntryList(names), args.positional[0],
+                         "MZipArchiveError::MFileNotFound");
     quenzil::platform::OutputFile output = OpenOutputArg("-");
     reader.CopyTo(output, "-");
     CommitOutput(output, "-");

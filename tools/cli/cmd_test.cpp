@@ -2,7 +2,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/integrity_check.h"
-#include "tools/cli/json_writer.h"
+#include "tools/cli/json_report.h"
 #include "tools/cli/text.h"
 
 #include <algorithm>
@@ -19,27 +19,19 @@ namespace {
 
 constexpr uint32_t kMaxJobs = 1024;
 
-std::string JsonObject(const std::string& file, const IntegrityResult& r) {
+JsonWriter JsonObject(const std::string& file, const IntegrityResult& r) {
     JsonWriter json;
-    json.BeginObject();
-    json.String("file", Utf8(WidenArg(file)));
-    json.String("status", r.ok ? "OK" : "damaged");
-    if (r.ok)
-        json.Null("problem");
-    else
-        json.String("problem", r.problem);
-    if (r.entry.empty())
-        json.Null("entry");
-    else
-        json.String("entry", r.entry);
+    BeginFileObject(json, file, r.ok ? nullptr : &r.error);
     if (r.encryptionLevel >= 0)
         json.Integer("encryptionLevel", r.encryptionLevel);
     else
         json.Null("encryptionLevel");
+    json.Integer("warningCount", int64_t(r.warnings));
+    json.BeginArray("warnings");
+    for (const std::string& warning : r.keptWarnings) json.String({}, warning);
     json.End();
-    std::string text = json.Text();
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
+    json.End();
+    return json;
 }
 
 // Checks files on up to jobs threads and hands each result to print in the
@@ -101,29 +93,29 @@ int Test(const ParsedArgs& args) {
     const bool strict = args.Has("strict");
     const std::vector<std::string>& files = args.positional;
     bool allSound = true;
-    if (json) std::fputs("[", stdout);
+    JsonArrayOut array(json);
     CheckInOrder(files, jobs, [&](size_t index, IntegrityResult result) {
         if (result.ok && result.warnings != 0) {
             const std::string warning =
-                result.firstWarning +
+                result.keptWarnings.front() +
                 (result.warnings > 1 ? " (and " + std::to_string(result.warnings - 1) + " more)" : "");
             if (strict) {
                 result.ok = false;
                 result.problem = warning;
-            } else {
+                result.error = {"damaged", "BlobEntryNotFound", false, 0, warning, {}};
+            } else if (!json) {
                 PrintError(ShownArg(files[index]) + ": warning: " + Shown(warning));
             }
         }
         allSound = allSound && result.ok;
         if (json) {
-            std::printf("%s\n%s", index == 0 ? "" : ",", JsonObject(files[index], result).c_str());
+            array.Add(JsonObject(files[index], result));
         } else {
             std::printf("%s: %s\n", ShownArg(files[index]).c_str(),
                         result.ok ? "OK" : Shown(result.problem).c_str());
         }
         FlushStandardOutput();
     });
-    if (json) std::fputs("\n]\n", stdout);
     return allSound ? kExitOk : kExitBadInput;
 }
 
@@ -132,7 +124,7 @@ int Test(const ParsedArgs& args) {
 const Command& TestCommand() {
     static const Command command{
         "test",
-        "test FILE... [options]          check project files for damage",
+        "test FILE... [--json] [options] check project files for damage",
         "usage: quenzil test FILE... [--json] [--strict] [-j N]\n"
         "\n"
         "Checks each project file as zip tools test an archive, and more: every\n"
@@ -150,8 +142,11 @@ const Command& TestCommand() {
         "\n"
         "Options:\n"
         "  --json        print a JSON array with one object per file: \"file\",\n"
-        "                \"status\" (\"OK\" or \"damaged\"), \"problem\", \"entry\" and\n"
-        "                \"encryptionLevel\" (null where not known)\n"
+        "                \"status\" (\"OK\", \"missing\", \"damaged\", ...), \"error\"\n"
+        "                (null or its type, code, message and entry),\n"
+        "                \"encryptionLevel\" (null where not known), and the\n"
+        "                warnings in \"warningCount\" and \"warnings\" (the first\n"
+        "                16), not on stderr\n"
         "  --strict      fail a file that has such a warning, with the warning as\n"
         "                its problem\n"
         "  -j, --jobs N  check N files at a time (default: the number of cores)\n"

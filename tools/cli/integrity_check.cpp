@@ -3,6 +3,7 @@
 #include "quenzil/archive/blob_value.h"
 #include "quenzil/archive/zip_local_header.h"
 #include "quenzil/archive/zip_name_index.h"
+#include "quenzil/archive/zip_open_problem.h"
 #include "quenzil/archive/zip_records.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/errors/zip_archive_error.h"
@@ -10,6 +11,7 @@
 #include "quenzil/reader/header_stream.h"
 #include "quenzil/reader/sax_reader.h"
 #include "tools/cli/block_cached_file.h"
+#include "tools/cli/container_listing.h"
 #include "tools/cli/entry_lookup.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/text.h"
@@ -25,10 +27,13 @@
 namespace quenzil::cli {
 namespace {
 
-// A problem found by the check itself, with the entry it concerns.
+// A problem found by the check itself, with the entry it concerns, its kind
+// (the error type of the --json output) and what it means for the file.
 struct Problem {
     std::string text;
     std::string entry;
+    std::string kind = "DamagedEntry";
+    std::string status = "damaged";
 };
 
 struct EntrySize {
@@ -66,7 +71,7 @@ void CheckLocalHeader(unz_archive* archive, const unz_file_info& info, const std
                       Display(name)};
     if ((info.flag & 1) != 0 || (local.flag & 1) != 0)
         throw Problem{"entry " + Quoted(name) + ": it is marked as encrypted, which the reader cannot read",
-                      Display(name)};
+                      Display(name), "EncryptedEntry", "unsupported"};
 }
 
 // Reads every entry whole, so the record layer checks its sizes and CRC-32.
@@ -89,11 +94,12 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
             !quenzil::zip::CurrentEntryName(archive.get(), &name))
             break;
         CheckLocalHeader(archive.get(), info, name);
-        if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
-            throw Problem{"entry " + Quoted(name) +
-                              ": cannot be opened (its local header disagrees with the directory, or "
-                              "its method is unknown)",
-                          Display(name)};
+        if (unzOpenCurrentFile(archive.get()) != UNZ_OK) {
+            const bool readable = info.compression_method == 0 || info.compression_method == 8;
+            throw Problem{EntryOpenProblem(Display(name), info.compression_method), Display(name),
+                          readable ? "DamagedEntry" : "UnsupportedMethod",
+                          readable ? "damaged" : "unsupported"};
+        }
         int got;
         while ((got = unzReadCurrentFile(archive.get(), buffer.data(), uint32_t(buffer.size()))) > 0) {
         }
@@ -105,9 +111,16 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
             throw Problem{"entry " + Quoted(name) + ": " + ReadFailure(closed), Display(name)};
         entries.push_back({name, info.uncompressed_size});
     }
-    if (walk != UNZ_END_OF_LIST_OF_FILE)
-        throw Problem{
-            "the container's directory breaks off after " + std::to_string(entries.size()) + " entries", {}};
+    if (walk != UNZ_END_OF_LIST_OF_FILE) {
+        // A ZIP64 directory reads as one that breaks off: say what it is, as
+        // the reader's own open does.
+        if (quenzil::zip::DiagnoseZipOpen(path) == quenzil::zip::EZipOpenProblem::kZip64)
+            throw Problem{quenzil::zip::ZipOpenProblemText(quenzil::zip::EZipOpenProblem::kZip64),
+                          {},
+                          "UnsupportedContainer",
+                          "unsupported"};
+        throw Problem{BreakOffText(entries.size()), {}, "DamagedDirectory"};
+    }
     return entries;
 }
 
@@ -144,7 +157,7 @@ public:
         if (_failed) throw _problem;
     }
     uint64_t Warnings() const { return _warnings; }
-    const std::string& FirstWarning() const { return _firstWarning; }
+    std::vector<std::string> TakeKeptWarnings() { return std::move(_kept); }
 
 private:
     // Values are looked up a batch at a time, in document order.
@@ -166,10 +179,10 @@ private:
         const MSAXBlobValue& blob = value.blob;
         const std::optional<EntryLookup::Found> entry = _lookup.Find(value.entryName, value.hash);
         if (!entry) {
-            if (_warnings++ == 0)
-                _firstWarning = "element <" + Utf8(value.element) + ">: \"" + ValueText(blob) +
+            if (_warnings++ < kKeptWarnings)
+                _kept.push_back("element <" + Utf8(value.element) + ">: \"" + ValueText(blob) +
                                 "\" reads as a blob value, but the container has no entry \"" +
-                                Utf8(blob.entryName) + "\"";
+                                Utf8(blob.entryName) + "\"");
             return;
         }
         if (int64_t(blob.offset) + blob.size > int64_t(entry->size)) {
@@ -178,7 +191,7 @@ private:
             _problem = {"element <" + Utf8(value.element) + ">: blob value \"" + ValueText(blob) +
                             "\" lies outside entry " + Quoted(entryName) + " of " +
                             std::to_string(entry->size) + " bytes",
-                        Display(entryName)};
+                        Display(entryName), "BlobOutsideEntry"};
         }
     }
 
@@ -189,7 +202,7 @@ private:
     bool _failed = false;
     Problem _problem;
     uint64_t _warnings = 0;
-    std::string _firstWarning;
+    std::vector<std::string> _kept;  // the first kKeptWarnings
 };
 
 }  // namespace
@@ -206,14 +219,17 @@ IntegrityResult CheckProjectFile(const std::string& path) {
         result.encryptionLevel = reader.GetFileInfoEncryption();
         handler.ThrowIfFailed();
         result.warnings = handler.Warnings();
-        result.firstWarning = handler.FirstWarning();
+        result.keptWarnings = handler.TakeKeptWarnings();
     } catch (const Problem& problem) {
         result.ok = false;
         result.problem = problem.text;
         result.entry = problem.entry;
+        result.error = {problem.status, problem.kind, false, 0, problem.text, problem.entry};
     } catch (...) {
         result.ok = false;
-        result.problem = DescribeCurrentException(path).problem;
+        const ErrorDescription description = DescribeCurrentException(path);
+        result.problem = description.problem;
+        result.error = description.error;
         try {
             throw;
         } catch (const MZipArchiveError::MGeneric& e) {
@@ -222,6 +238,7 @@ IntegrityResult CheckProjectFile(const std::string& path) {
             result.entry = quenzil::kHeaderEntryName;  // the reader's own read failed
         } catch (...) {
         }
+        result.error.entry = result.entry;
     }
     return result;
 }
