@@ -77,9 +77,13 @@ std::vector<EntryRecord> WalkRecords(const std::u16string& path, size_t fileSize
         // walk that goes on longer is looping.
         Check(++steps <= fileSize / 46 + 1, "directory walk does not end");
         EntryRecord entry;
-        char name[257] = {};
-        if (unzGetCurrentFileInfo(reader, &entry.info, name, 256, nullptr, 0, nullptr, 0) != UNZ_OK) continue;
-        entry.name.assign(name, strnlen(name, 256));
+        // The whole recorded name, zero bytes included: the container
+        // compares names over their recorded length too.
+        std::string name(0x10000, '\0');
+        if (unzGetCurrentFileInfo(reader, &entry.info, name.data(), uint32_t(name.size()), nullptr, 0,
+                                  nullptr, 0) != UNZ_OK)
+            continue;
+        entry.name.assign(name, 0, entry.info.size_filename);
         if (entries.size() < kMaxEntries && unzOpenCurrentFile(reader) == UNZ_OK) {
             entry.opened = true;
             ReadOpenEntry(reader, entry);
@@ -115,7 +119,7 @@ std::vector<const EntryRecord*> UniquelyNamed(const std::vector<EntryRecord>& en
     for (const auto& entry : entries) ++count[FoldCase(entry.name)];
     std::vector<const EntryRecord*> unique;
     for (const auto& entry : entries) {
-        if (count[FoldCase(entry.name)] == 1 && entry.name.size() < 256) unique.push_back(&entry);
+        if (count[FoldCase(entry.name)] == 1) unique.push_back(&entry);
     }
     return unique;
 }
