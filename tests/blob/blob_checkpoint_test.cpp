@@ -306,8 +306,8 @@ TEST(BlobCheckpoints, WindowsEndingAtTheEndCheckTheCrcFromACheckpoint) {
 // A good window, then one that fails, then a later one: the entry restarts
 // behind the blob layer's position after the failure, and the later window
 // must still deliver its own bytes (or fail), never bytes of another offset.
+// The default spacing leaves the last point before the damage far behind it.
 TEST(BlobCheckpoints, WindowAfterAFailedOneDeliversItsOwnBytes) {
-    const SpacingForTest spacing(kSpacing);
     const std::string small = ziptest::SampleText(100, 5);
     const std::string big = ziptest::SampleText(2u << 20, 6);
     const uint32_t damage = 1300000;
@@ -333,7 +333,7 @@ TEST(BlobCheckpoints, WindowAfterAFailedOneDeliversItsOwnBytes) {
          false,
          {100, 1000},
          {int32_t(damage) - 10, 100},
-         {int32_t(damage) + 20000, 28},
+         {int32_t(damage) + 5, 28},
          false},
     };
     for (const Case& c : cases) {
