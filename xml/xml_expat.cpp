@@ -6,6 +6,7 @@
 #include "quenzil/xml/parser_memory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -74,6 +75,7 @@ void MXMLExpat::_CreateParser() {
     _skipDepth = _noSkipDepth;
     _callbackError = nullptr;
     _failed = false;
+    _parseBufferLength = 0;
 
     // The parser's allocations are bounded (xml/parser_memory.h): a document
     // whose token outgrows the budget fails like a malformed one.
@@ -103,12 +105,18 @@ char* MXMLExpat::_GetParseBuffer(int length) {
         buffer = XML_GetBuffer(_parser, length);
     }
     if (buffer == nullptr) {
+        _RecordParseFailure(AsciiText(XML_ErrorString(XML_GetErrorCode(_parser))).c_str());
         throw MSAXError::MParse();
     }
+    _parseBufferLength = length;
     return static_cast<char*>(buffer);
 }
 
 void MXMLExpat::_ParseInPlace(int count, bool isFinal) {
+    // Expat takes count bytes of the buffer it handed out on trust: a count
+    // outside [0, the length asked for] would make it parse memory it never
+    // gave. No input can cause that, only a caller's fault, so it stops here.
+    if (count < 0 || count > _parseBufferLength) std::abort();
     XML_Status status;
     {
         quenzil::xml::ParserMemoryScope memory(&_parserMemory);

@@ -116,9 +116,12 @@ protected:
     // The parser's own buffer for up to length bytes of the next block, so a
     // block can be read straight into it instead of being copied there; then
     // _ParseInPlace hands over the count actually stored. Throws
-    // MSAXError::MParse when the parser's memory budget cannot hold it.
+    // MSAXError::MParse, with its position for GetParseFailure, when the
+    // parser refuses (its memory budget cannot hold the buffer).
     char* _GetParseBuffer(int length);
-    // As _ParseBuffer, for count bytes stored in the buffer _GetParseBuffer gave.
+    // As _ParseBuffer, for count bytes stored in the buffer _GetParseBuffer
+    // gave; count must lie within [0, the length asked for] (the process
+    // stops otherwise: Expat would parse memory beyond its buffer).
     void _ParseInPlace(int count, bool isFinal);
 
     // Event steps, called by the callbacks. name is null-terminated.
@@ -179,4 +182,6 @@ private:
     std::exception_ptr _callbackError;
     // Bytes the parser holds, kept within quenzil::xml::kMaxParserMemory.
     std::size_t _parserMemory = 0;
+    // The length last asked of _GetParseBuffer: the most _ParseInPlace may parse.
+    int _parseBufferLength = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -263,6 +264,66 @@ TEST(XmlFailures, EntityExpansionBombIsAParseError) {
     doc += u"]><r>&e12;</r>";
     MXMLExpat plain;
     EXPECT_THROW(plain.ParseString(doc), MSAXError::MParse);
+}
+
+// Feeds a document through the parser's own buffer, as the reader does.
+class InPlaceFeeder : public xmltest::EventRecorder {
+public:
+    void Start() { _CreateParser(); }
+    // Copies bytes into a buffer of length asked of the parser and parses
+    // count of them.
+    void Feed(const std::string& bytes, int length, int count, bool isFinal) {
+        char* buffer = _GetParseBuffer(length);
+        std::copy(bytes.begin(), bytes.end(), buffer);
+        _ParseInPlace(count, isFinal);
+    }
+    void AskBuffer(int length) { _GetParseBuffer(length); }
+};
+
+// When the parser refuses its buffer, the MParse still tells where the
+// parse stood and why.
+TEST(XmlFailures, RefusedParseBufferHasLineColumnAndReason) {
+    struct Case {
+        const char* label;
+        std::u16string before;  // parsed first
+        bool finished;          // as the final block
+        int length;             // then asked of the parser
+        uint64_t line, column;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"beyond the memory budget", u"<a>\n<b>", false, 1 << 30, 2, 4, "out of memory"},
+        {"after the final block", u"<a>\n<b/></a>", true, 4096, 2, 9, "parsing finished"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        InPlaceFeeder feeder;
+        feeder.Start();
+        const std::string bytes = xmltest::Bytes(c.before);
+        feeder.Feed(bytes, int(bytes.size()), int(bytes.size()), c.finished);
+        EXPECT_THROW(feeder.AskBuffer(c.length), MSAXError::MParse);
+        MXMLExpat::MParseFailure failure;
+        ASSERT_TRUE(feeder.GetParseFailure(failure));
+        EXPECT_EQ(failure.line, c.line);
+        EXPECT_EQ(failure.column, c.column);
+        EXPECT_EQ(failure.reason, c.reason);
+    }
+}
+
+// A count outside what the parser's buffer holds stops the process rather
+// than let Expat parse memory it never handed out.
+TEST(XmlFailuresDeathTest, InPlaceCountBeyondTheBufferStops) {
+    const std::string doc = xmltest::Bytes(u"<a/>");
+    for (int count : {-1, int(doc.size()) + 1}) {
+        SCOPED_TRACE(count);
+        EXPECT_DEATH(
+            {
+                InPlaceFeeder feeder;
+                feeder.Start();
+                feeder.Feed(doc, int(doc.size()), count, true);
+            },
+            "");
+    }
 }
 
 }  // namespace
