@@ -102,6 +102,16 @@ int CreateTemp(const std::string& target, mode_t mode, std::string* tempPath, in
     return -1;
 }
 
+// Opens an existing path for writing only, never creating it (links
+// followed); -1 with errno set when it cannot.
+int OpenExistingForWriting(const std::string& path) {
+    int fd;
+    do {
+        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 // Holds back SIGINT, SIGTERM and SIGHUP for this thread until released.
 class InterruptsHeld {
 public:
@@ -200,10 +210,7 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
             state->device = st.st_dev;
             state->inode = st.st_ino;
         } else {
-            int fd;
-            do {
-                fd = open(native.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            } while (fd < 0 && errno == EINTR);
+            const int fd = OpenExistingForWriting(native);
             if (fd < 0) {
                 SetFailure(failure, errno);
                 return OutputFile();
@@ -262,17 +269,15 @@ OutputFile OutputFile::OpenInPlace(const std::u16string& path, OutputFailure* fa
         SetFailure(failure, ENOENT);
         return OutputFile();
     }
-    int fd;
-    do {
-        fd = open(native.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenExistingForWriting(native);
     if (fd < 0) {
         SetFailure(failure, errno);
         return OutputFile();
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISREG(st.st_mode) ? errno : EINVAL;
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int error = known ? EINVAL : errno;
         close(fd);
         SetFailure(failure, error);
         return OutputFile();
