@@ -30,9 +30,7 @@ struct CentralHeader {
 // every later read fails the same way until a seek restarts the entry.
 class EntryStream {
 public:
-    enum class Phase : uint8_t { kGood, kEnded, kFailed };
-
-    Phase phase() const { return _phase; }
+    bool Ended() const { return _phase == Phase::kEnded; }
     bool Failed() const { return _phase == Phase::kFailed; }
     // The code of the failure; 0 unless failed.
     int Error() const { return _error; }
@@ -58,6 +56,8 @@ public:
     }
 
 private:
+    enum class Phase : uint8_t { kGood, kEnded, kFailed };
+
     Phase _phase = Phase::kGood;
     int _error = 0;
     uint32_t _delivered = 0;

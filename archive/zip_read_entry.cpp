@@ -262,7 +262,7 @@ int unzReadCurrentFile(unzFile file, void* buffer, uint32_t length) {
     if (buffer == nullptr) return UNZ_PARAMERROR;
     ReadEntry& entry = *file->entry;
     quenzil::zip::EntryStream& state = entry.state;
-    if (state.phase() == quenzil::zip::EntryStream::Phase::kEnded) return 0;
+    if (state.Ended()) return 0;
     // The count is returned as an int.
     const uint32_t room = std::min(
         {length, entry.uncompressedSize - state.Delivered(), uint32_t(std::numeric_limits<int>::max())});
