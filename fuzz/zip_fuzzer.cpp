@@ -15,7 +15,6 @@
 #include "fuzz/fuzz_support.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
