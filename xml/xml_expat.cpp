@@ -6,7 +6,6 @@
 #include "quenzil/xml/parser_memory.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 namespace {
@@ -50,6 +49,8 @@ bool MXMLExpat::_HandleTag(const std::u16string& name) {
 }
 
 void MXMLExpat::_HandleEndTag(const std::u16string& name) { (void)name; }
+
+void MXMLExpat::_HandleAttributes(const char16_t* const* attributes) { (void)attributes; }
 
 void MXMLExpat::_Close() {
     if (_file != quenzil::platform::kInvalidFileHandle) {
@@ -113,10 +114,14 @@ char* MXMLExpat::_GetParseBuffer(int length) {
 }
 
 void MXMLExpat::_ParseInPlace(int count, bool isFinal) {
-    // Expat takes count bytes of the buffer it handed out on trust: a count
-    // outside [0, the length asked for] would make it parse memory it never
-    // gave. No input can cause that, only a caller's fault, so it stops here.
-    if (count < 0 || count > _parseBufferLength) std::abort();
+    // Expat trusts the count it is given: one outside the buffer it handed
+    // out would make it read past that buffer. The reader's counts are chunk
+    // sizes within [0, 4096]; anything else is refused before Expat sees it.
+    if (count < 0 || count > _parseBufferLength) {
+        _RecordParseFailure("a block count outside the parse buffer");
+        throw MSAXError::MParse();
+    }
+    _parseBufferLength = 0;
     XML_Status status;
     {
         quenzil::xml::ParserMemoryScope memory(&_parserMemory);
@@ -305,8 +310,10 @@ void MXMLExpat::_Dispatch(void* userData, Step step) {
 }
 
 void XMLCALL MXMLExpat::_BeginHandler(void* userData, const XML_Char* name, const XML_Char** atts) {
-    (void)atts;
-    _Dispatch(userData, [name](MXMLExpat& self) { self._HandleTagBegin(AsUtf16(name)); });
+    _Dispatch(userData, [name, atts](MXMLExpat& self) {
+        self._HandleTagBegin(AsUtf16(name));
+        self._HandleAttributes(reinterpret_cast<const char16_t* const*>(atts));
+    });
 }
 
 void XMLCALL MXMLExpat::_EndHandler(void* userData, const XML_Char* name) {
