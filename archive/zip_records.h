@@ -157,9 +157,11 @@ int unzOpenCurrentFile(unzFile file);
 // (-3 also for compressed data that run out before the deflate stream ends and
 // for a stream that ends before the recorded size), -105 when the read that
 // delivers the entry's last byte finds a CRC differing from the recorded one.
-// A read fails as a whole when it cannot be filled up to the entry's end;
-// damage found while inflating ahead fails only the read that needs bytes at
-// or past it. After a failure every read returns the same code.
+// A read fails as a whole when it cannot be filled up to the entry's end, and
+// then delivers nothing: unzeof and unzSeekCurrentFile do not count its bytes.
+// Damage found while inflating ahead fails only the read that needs bytes at
+// or past it. After a failure every read returns the same code. An entry whose
+// recorded sizes are both 0 is empty, whatever its method.
 int unzReadCurrentFile(unzFile file, void* buffer, uint32_t length);
 // 1 when every uncompressed byte of the open entry was delivered, else 0;
 // -102 without an open entry.
