@@ -41,5 +41,8 @@ bool CloseStream(std::FILE* stream);
 // Sends a stream's buffered bytes; false (errno set where known) when they,
 // or any earlier write to the stream, did not arrive.
 bool FlushStream(std::FILE* stream);
+// The last modification time of an open stream's file, in seconds since
+// 1970-01-01 UTC; false when the system cannot tell.
+bool StreamModificationTime(std::FILE* stream, int64_t* seconds);
 
 }  // namespace quenzil::platform
