@@ -50,10 +50,9 @@ constexpr bool IsFailure(IoFault fault) {
 // The size a shortened read or write passes on: half, at least one byte.
 constexpr size_t ShortenedSize(size_t size) { return size > 1 ? size / 2 : size; }
 
-// Asks the switch about one call of kind. True, with errno set, when the call
-// must fail; a short read or write halves *size (when given) and goes on.
-inline bool FailsWithErrno(IoCall kind, size_t* size = nullptr) {
-    const IoFault fault = TakeIoFault(kind);
+// Applies a fault the switch gave: true, with errno set, when the call must
+// fail; a short read or write halves *size (when given) and goes on.
+inline bool ApplyErrnoFault(IoFault fault, size_t* size) {
     if (fault == IoFault::kNone) return false;
     if (!IsFailure(fault)) {
         if (size != nullptr) *size = ShortenedSize(*size);
@@ -64,6 +63,11 @@ inline bool FailsWithErrno(IoCall kind, size_t* size = nullptr) {
             : fault == IoFault::kInterrupted ? EINTR
                                              : EIO;
     return true;
+}
+
+// Asks the switch about one call of kind and applies its fault.
+inline bool FailsWithErrno(IoCall kind, size_t* size = nullptr) {
+    return ApplyErrnoFault(TakeIoFault(kind), size);
 }
 
 }  // namespace quenzil::platform

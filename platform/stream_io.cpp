@@ -6,20 +6,23 @@
 
 namespace quenzil::platform {
 
-size_t ReadStream(std::FILE* stream, void* buffer, size_t size) {
-    auto* out = static_cast<char*>(buffer);
-    size_t got = 0;
-    // Interrupted and short reads are repeated: a short count means the end
-    // of the file or an error (ferror tells which).
-    while (got < size) {
-        size_t ask = size - got;
-        if (FailsWithErrno(IoCall::kRead, &ask)) {
+namespace {
+
+// Repeats a pass of fread or fwrite over interrupted and short passes: the
+// count falls short of size only at the end of the file or on an error
+// (ferror tells which).
+template <class Byte, class Pass>
+size_t TransferAll(std::FILE* stream, IoCall kind, Byte* bytes, size_t size, Pass pass) {
+    size_t done = 0;
+    while (done < size) {
+        size_t ask = size - done;
+        if (FailsWithErrno(kind, &ask)) {
             if (errno == EINTR) continue;
-            return got;
+            return done;
         }
         errno = 0;
-        const size_t n = std::fread(out + got, 1, ask, stream);
-        got += n;
+        const size_t n = pass(bytes + done, ask);
+        done += n;
         if (n == ask) continue;
         if (std::ferror(stream) && errno == EINTR) {
             std::clearerr(stream);
@@ -27,29 +30,19 @@ size_t ReadStream(std::FILE* stream, void* buffer, size_t size) {
         }
         break;
     }
-    return got;
+    return done;
+}
+
+}  // namespace
+
+size_t ReadStream(std::FILE* stream, void* buffer, size_t size) {
+    return TransferAll(stream, IoCall::kRead, static_cast<char*>(buffer), size,
+                       [stream](char* at, size_t count) { return std::fread(at, 1, count, stream); });
 }
 
 size_t WriteStream(std::FILE* stream, const void* buffer, size_t size) {
-    auto* in = static_cast<const char*>(buffer);
-    size_t put = 0;
-    while (put < size) {
-        size_t ask = size - put;
-        if (FailsWithErrno(IoCall::kWrite, &ask)) {
-            if (errno == EINTR) continue;
-            return put;
-        }
-        errno = 0;
-        const size_t n = std::fwrite(in + put, 1, ask, stream);
-        put += n;
-        if (n == ask) continue;
-        if (std::ferror(stream) && errno == EINTR) {
-            std::clearerr(stream);
-            continue;
-        }
-        break;
-    }
-    return put;
+    return TransferAll(stream, IoCall::kWrite, static_cast<const char*>(buffer), size,
+                       [stream](const char* at, size_t count) { return std::fwrite(at, 1, count, stream); });
 }
 
 bool SeekStream(std::FILE* stream, long offset, int whence) {

@@ -6,8 +6,6 @@
 
 #include <windows.h>
 
-#include <cerrno>
-
 namespace quenzil::platform::win32 {
 
 // True, with the last error set, when the call must fail; a short read or
@@ -30,13 +28,11 @@ bool FailsWithLastError(IoCall kind, Size* size = nullptr) {
 template <class Size = unsigned>
 bool FailsWithCrtErrno(IoCall kind, Size* size = nullptr) {
     const IoFault fault = TakeIoFault(kind);
-    if (fault == IoFault::kNone || fault == IoFault::kInterrupted) return false;
-    if (!IsFailure(fault)) {
-        if (size != nullptr) *size = Size(ShortenedSize(*size));
-        return false;
-    }
-    errno = fault == IoFault::kNoSpace ? ENOSPC : fault == IoFault::kDenied ? EACCES : EIO;
-    return true;
+    if (fault == IoFault::kInterrupted) return false;
+    size_t count = size != nullptr ? size_t(*size) : 0;
+    const bool fails = ApplyErrnoFault(fault, size != nullptr ? &count : nullptr);
+    if (size != nullptr) *size = Size(count);
+    return fails;
 }
 
 }  // namespace quenzil::platform::win32
