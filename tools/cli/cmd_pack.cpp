@@ -9,10 +9,10 @@
 #include "tools/cli/placeholder_stream.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/text.h"
-#include "tools/writer/blob_entries.h"
-#include "tools/writer/entry_name_rules.h"
-#include "tools/writer/header_entry_writer.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/blob_entries.h"
+#include "quenzil/writer/entry_name_rules.h"
+#include "quenzil/writer/header_entry_writer.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <climits>
 #include <cstdio>

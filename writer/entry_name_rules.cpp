@@ -1,4 +1,4 @@
-#include "tools/writer/entry_name_rules.h"
+#include "quenzil/writer/entry_name_rules.h"
 
 namespace quenzil::writer {
 

@@ -1,6 +1,6 @@
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
-#include "tools/writer/header_entry_writer.h"
+#include "quenzil/writer/header_entry_writer.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,0 +1,63 @@
+#include "quenzil/api/event_stream.h"
+
+#include "quenzil/api/event_queue.h"
+#include "quenzil/api/utf8_text.h"
+
+#include <utility>
+
+namespace quenzil {
+
+EventStream::EventStream(std::unique_ptr<api::EventQueue> queue) : _queue(std::move(queue)) {}
+EventStream::EventStream(EventStream&&) noexcept = default;
+EventStream& EventStream::operator=(EventStream&&) noexcept = default;
+EventStream::~EventStream() = default;
+
+bool EventStream::next(Event& event) { return _queue && _queue->Next(event); }
+
+namespace api {
+
+EventQueue::EventQueue(const std::u16string& path) : _parser(path, *this) {}
+
+bool EventQueue::Next(Event& event) {
+    while (_taken == _records.size()) {
+        _records.clear();
+        _attributePieces.clear();
+        _bytes.clear();
+        _taken = 0;
+        if (!_parser.Step()) return false;
+    }
+    const Record& record = _records[_taken++];
+    event.kind = record.kind;
+    event.name = _View(record.name);
+    event.text = _View(record.text);
+    event.depth = record.depth;
+    _attributes.resize(record.attributeCount);
+    for (std::size_t i = 0; i < record.attributeCount; ++i) {
+        _attributes[i].name = _View(_attributePieces[record.firstAttribute + 2 * i]);
+        _attributes[i].value = _View(_attributePieces[record.firstAttribute + 2 * i + 1]);
+    }
+    event.attributes = {_attributes.data(), _attributes.data() + _attributes.size()};
+    return true;
+}
+
+EventQueue::Piece EventQueue::_Append(const std::u16string& text) {
+    const std::size_t offset = _bytes.size();
+    AppendUtf8(_bytes, text.data(), text.size());
+    return {offset, _bytes.size() - offset};
+}
+
+void EventQueue::Start(const std::u16string& name, const std::u16string* attributes,
+                       std::size_t attributeCount, const std::u16string& text, std::size_t depth) {
+    const Piece namePiece = _Append(name);
+    const std::size_t firstAttribute = _attributePieces.size();
+    for (std::size_t i = 0; i < 2 * attributeCount; ++i) _attributePieces.push_back(_Append(attributes[i]));
+    _records.push_back({EventKind::start, namePiece, {}, firstAttribute, attributeCount, depth});
+    if (!text.empty()) _records.push_back({EventKind::text, namePiece, _Append(text), 0, 0, depth});
+}
+
+void EventQueue::End(const std::u16string& name, std::size_t depth) {
+    _records.push_back({EventKind::end, _Append(name), {}, 0, 0, depth});
+}
+
+}  // namespace api
+}  // namespace quenzil
