@@ -39,6 +39,12 @@ __all__ = [
     "file_version", "open", "parse_blob_value", "test",
 ]
 
+# Shown and pickled as members of this package.
+for _public in (BlobError, ConvertError, DamagedEntryError, DecryptError, EntryNotFoundError, Error,
+                InvalidArgumentError, NotAProjectError, OpenError, ParseError, WriteError, Tree, TreeElement):
+    _public.__module__ = __name__
+del _public
+
 PathType = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 
