@@ -161,7 +161,7 @@ void BindEvents(py::module_& module) {
     if (PyErr_Occurred()) throw py::error_already_set();
     py::class_<EventReader>(module, "_EventReader")
         .def(py::init([](const ProjectHandle& project, bool start, bool end) {
-                 return std::make_unique<EventReader>(project.Get(), start, end);
+                 return std::make_unique<EventReader>(*project.Get(), start, end);
              }),
              py::arg("project"), py::arg("start"), py::arg("end"))
         .def("next_batch", &EventReader::NextBatch);

@@ -10,14 +10,15 @@
 #include "quenzil/api/error.h"
 
 #include <memory>
+#include <mutex>
 
 namespace py = pybind11;
 
 namespace quenzil::python {
 
-const quenzil::Project& ProjectHandle::Get() const {
+std::shared_ptr<const quenzil::Project> ProjectHandle::Get() const {
     if (!_project) throw py::value_error("I/O operation on a closed project file");
-    return *_project;
+    return _project;
 }
 
 namespace {
@@ -46,7 +47,8 @@ py::tuple EntryTuple(const EntryInfo& entry) {
                           entry.crc, signature_name(entry.central), signature_name(entry.local));
 }
 
-// An entry stream that a closed file object lets go of.
+// An entry stream that a closed file object lets go of. Its operations run
+// one at a time, without the interpreter lock.
 class StreamHandle {
 public:
     explicit StreamHandle(EntryStream stream) : _stream(std::make_unique<EntryStream>(std::move(stream))) {}
@@ -54,26 +56,32 @@ public:
     // Reads into a writable buffer; returns the count, 0 at the end.
     std::size_t ReadInto(py::buffer target) {
         py::buffer_info info = target.request(true);
-        EntryStream& stream = _Get();
         py::gil_scoped_release unlocked;
-        return stream.read(info.ptr, std::size_t(info.size * info.itemsize));
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _Get().read(info.ptr, std::size_t(info.size * info.itemsize));
     }
     py::bytes ReadAll() {
-        EntryStream& stream = _Get();
         std::string data;
         {
             py::gil_scoped_release unlocked;
-            data = stream.read_all();
+            std::lock_guard<std::mutex> lock(_mutex);
+            data = _Get().read_all();
         }
         return Bytes(data);
     }
-    void Close() { _stream.reset(); }
+    void Close() {
+        py::gil_scoped_release unlocked;
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stream.reset();
+    }
 
 private:
     EntryStream& _Get() {
+        // Raised once the lock is held again (pybind11's exceptions need no lock to be thrown).
         if (!_stream) throw py::value_error("I/O operation on a closed entry");
         return *_stream;
     }
+    std::mutex _mutex;
     std::unique_ptr<EntryStream> _stream;
 };
 
@@ -95,71 +103,71 @@ void BindProject(py::module_& module) {
         .def("close", &ProjectHandle::Close)
         .def_property_readonly("closed", &ProjectHandle::Closed)
         .def_property_readonly("encryption_level",
-                               [](const ProjectHandle& self) { return self.Get().encryption_level(); })
+                               [](const ProjectHandle& self) { return self.Get()->encryption_level(); })
         .def("entries",
              [](const ProjectHandle& self) {
                  py::list entries;
-                 for (const EntryInfo& entry : self.Get().entries()) entries.append(EntryTuple(entry));
+                 for (const EntryInfo& entry : self.Get()->entries()) entries.append(EntryTuple(entry));
                  return entries;
              })
         .def("find_entry",
              [](const ProjectHandle& self, py::handle name) -> py::object {
-                 const EntryInfo* entry = self.Get().find_entry(NameFromPython(name));
+                 const EntryInfo* entry = self.Get()->find_entry(NameFromPython(name));
                  if (entry == nullptr) return py::none();
                  return EntryTuple(*entry);
              })
         .def("read",
              [](const ProjectHandle& self, py::handle name) {
-                 const quenzil::Project& project = self.Get();
+                 const std::shared_ptr<const quenzil::Project> project = self.Get();
                  const std::string entry = NameFromPython(name);
                  std::string data;
                  {
                      py::gil_scoped_release unlocked;
-                     data = project.read(entry);
+                     data = project->read(entry);
                  }
                  return Bytes(data);
              })
         .def("open_entry",
              [](const ProjectHandle& self, py::handle name) {
-                 const quenzil::Project& project = self.Get();
+                 const std::shared_ptr<const quenzil::Project> project = self.Get();
                  const std::string entry = NameFromPython(name);
                  py::gil_scoped_release unlocked;
-                 return StreamHandle(project.open(entry));
+                 return std::make_unique<StreamHandle>(project->open(entry));
              })
         .def("header",
              [](const ProjectHandle& self) {
-                 const quenzil::Project& project = self.Get();
+                 const std::shared_ptr<const quenzil::Project> project = self.Get();
                  std::string data;
                  {
                      py::gil_scoped_release unlocked;
-                     data = project.document();
+                     data = project->document();
                  }
                  return Bytes(data);
              })
         .def("read_blob",
              [](const ProjectHandle& self, py::handle value) {
-                 const quenzil::Project& project = self.Get();
+                 const std::shared_ptr<const quenzil::Project> project = self.Get();
                  const BlobRef blob = BlobFromPython(value);
                  std::string data;
                  {
                      py::gil_scoped_release unlocked;
-                     data = project.read_blob(blob);
+                     data = project->read_blob(blob);
                  }
                  return Bytes(data);
              })
         .def("open_blob",
              [](const ProjectHandle& self, py::handle value) {
-                 const quenzil::Project& project = self.Get();
+                 const std::shared_ptr<const quenzil::Project> project = self.Get();
                  const BlobRef blob = BlobFromPython(value);
                  py::gil_scoped_release unlocked;
-                 return StreamHandle(project.open_blob(blob));
+                 return std::make_unique<StreamHandle>(project->open_blob(blob));
              })
         .def("check", [](const ProjectHandle& self) {
-            const quenzil::Project& project = self.Get();
+            const std::shared_ptr<const quenzil::Project> project = self.Get();
             CheckResult result;
             {
                 py::gil_scoped_release unlocked;
-                result = CheckProject(project);
+                result = CheckProject(*project);
             }
             return py::make_tuple(result.ok, TextToPython(result.problem), NameToPython(result.entry));
         });

@@ -123,9 +123,9 @@ void BindTree(py::module_& module) {
         .def_property_readonly("id_count", &quenzil::Tree::id_count, "The number of registered ids.");
 
     module.def("_tree", [](const ProjectHandle& project) {
-        const quenzil::Project& file = project.Get();
+        const std::shared_ptr<const quenzil::Project> file = project.Get();
         py::gil_scoped_release unlocked;
-        return file.tree();
+        return file->tree();
     });
 }
 

@@ -5,6 +5,7 @@
 #include "quenzil/api/writer.h"
 
 #include <memory>
+#include <mutex>
 
 namespace py = pybind11;
 
@@ -12,7 +13,8 @@ namespace quenzil::python {
 namespace {
 
 // A writer that abort() or a failure lets go of, leaving an existing file as
-// it was.
+// it was. Its operations run one at a time, without the interpreter lock
+// (pybind11's exceptions need no lock to be thrown).
 class WriterHandle {
 public:
     WriterHandle(py::handle path, int level, uint32_t key, bool alternativeSignatures) {
@@ -28,35 +30,42 @@ public:
     py::tuple AddBlob(py::handle name, py::buffer data) {
         const std::string entry = NameFromPython(name);
         py::buffer_info info = data.request();
-        Writer& writer = _Get();
+        const std::string_view bytes(static_cast<const char*>(info.ptr),
+                                     std::size_t(info.size * info.itemsize));
         BlobRef blob;
         {
             py::gil_scoped_release unlocked;
-            blob = writer.add_blob(entry, std::string_view(static_cast<const char*>(info.ptr),
-                                                           std::size_t(info.size * info.itemsize)));
+            std::lock_guard<std::mutex> lock(_mutex);
+            blob = _Get().add_blob(entry, bytes);
         }
         return py::make_tuple(blob.offset, blob.size, NameToPython(blob.entry));
     }
 
     void WriteDocument(py::buffer data) {
         py::buffer_info info = data.request();
-        Writer& writer = _Get();
+        const std::string_view bytes(static_cast<const char*>(info.ptr),
+                                     std::size_t(info.size * info.itemsize));
         py::gil_scoped_release unlocked;
-        writer.write_document(
-            std::string_view(static_cast<const char*>(info.ptr), std::size_t(info.size * info.itemsize)));
+        std::lock_guard<std::mutex> lock(_mutex);
+        _Get().write_document(bytes);
     }
 
     void Finish() {
+        py::gil_scoped_release unlocked;
+        std::lock_guard<std::mutex> lock(_mutex);
         Writer& writer = _Get();
-        {
-            py::gil_scoped_release unlocked;
+        try {
             writer.finish();
+        } catch (...) {
+            _writer.reset();  // what was written goes; an existing file stays
+            throw;
         }
         _writer.reset();
     }
 
     void Abort() {
         py::gil_scoped_release unlocked;
+        std::lock_guard<std::mutex> lock(_mutex);
         _writer.reset();
     }
 
@@ -67,6 +76,7 @@ private:
         if (!_writer) throw py::value_error("the writer is closed");
         return *_writer;
     }
+    std::mutex _mutex;
     std::unique_ptr<Writer> _writer;
 };
 

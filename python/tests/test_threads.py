@@ -27,3 +27,24 @@ def test_threads_read_in_parallel(samples, tmp_path):
         with quenzil.open(files[1]) as shared:
             headers = list(pool.map(lambda _: shared.header(), range(16)))
         assert headers == [headers[0]] * 16
+
+
+def test_closing_while_other_threads_read(samples):
+    # Reads under way keep the project alive; later ones raise ValueError, none crashes.
+    project = quenzil.open(samples / "level1.kpf")
+    expected = project.header()
+
+    def read_until_closed(_):
+        results = set()
+        for _ in range(200):
+            try:
+                results.add(project.header() == expected)
+            except ValueError:
+                results.add("closed")
+        return results
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        running = [pool.submit(read_until_closed, i) for i in range(4)]
+        project.close()
+        outcomes = set().union(*(future.result() for future in running))
+    assert outcomes <= {True, "closed"}
