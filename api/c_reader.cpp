@@ -115,12 +115,12 @@ int qz_read_blob(const qz_project* project, const char* value, void** data, size
 
 int qz_parse(const qz_project* project, qz_event_callback callback, void* user_data, qz_error* error) {
     if (project == nullptr || callback == nullptr) return NullArgument(error);
+    // Thrown through the pass when the callback asks to stop.
+    struct Stop {};
+    std::vector<qz_string> attributes;
     bool stopped = false;
     const int result = Guarded(error, [&] {
-        quenzil::EventStream stream = project->project.events();
-        quenzil::Event event;
-        std::vector<qz_string> attributes;
-        while (stream.next(event)) {
+        project->project.for_each_event([&](const quenzil::Event& event) {
             attributes.clear();
             for (const quenzil::Attribute& attribute : event.attributes) {
                 attributes.push_back({attribute.name.data(), attribute.name.size()});
@@ -137,11 +137,11 @@ int qz_parse(const qz_project* project, qz_event_callback callback, void* user_d
             out.depth = event.depth;
             if (callback(user_data, &out) != 0) {
                 stopped = true;
-                return;
+                throw Stop();
             }
-        }
+        });
     });
-    if (result == QZ_OK && stopped)
+    if (stopped)
         return SetError(error, QZ_ERR_STOPPED, "quenzil::Stopped", "the event callback stopped the pass");
     return result;
 }

@@ -52,6 +52,10 @@ bool DocumentParser::Step() {
             RethrowAsError(kHeaderEntryName);
         }
     } catch (...) {
+        if (_sinkError) {
+            _Release();
+            std::rethrow_exception(_sinkError);
+        }
         MParseFailure failure;
         const bool located = GetParseFailure(failure);
         _Release();
@@ -63,11 +67,23 @@ bool DocumentParser::Step() {
 bool DocumentParser::_HandleTag(const std::u16string& name) {
     const std::size_t depth = _tagStack.size();
     if (depth == 1 && name != MSAXReader::kRootElement) throw MSAXError::MNotAKorProjectFile();
-    _sink.Start(name, _attributes.data(), _attributeCount, _text, depth);
+    try {
+        _sink.Start(name, _attributes.data(), _attributeCount, _text, depth);
+    } catch (...) {
+        _sinkError = std::current_exception();
+        throw;
+    }
     return true;
 }
 
-void DocumentParser::_HandleEndTag(const std::u16string& name) { _sink.End(name, _tagStack.size()); }
+void DocumentParser::_HandleEndTag(const std::u16string& name) {
+    try {
+        _sink.End(name, _tagStack.size());
+    } catch (...) {
+        _sinkError = std::current_exception();
+        throw;
+    }
+}
 
 void XMLCALL DocumentParser::_StartWithAttributes(void* userData, const XML_Char* name,
                                                   const XML_Char** attributes) {

@@ -42,7 +42,8 @@ public:
 
     // Parses the next chunk, delivering its events to the sink; false once
     // the whole document has been parsed (and "header.xml" checked). Throws
-    // quenzil::Error; after a failure every further call returns false.
+    // quenzil::Error, or what the sink threw, unchanged; after a failure
+    // every further call returns false.
     bool Step();
 
 protected:
@@ -65,6 +66,8 @@ private:
     std::size_t _attributeCount = 0;
     // What the attribute step threw inside Expat, rethrown after the chunk.
     std::exception_ptr _attributeError;
+    // What the sink threw: it reaches the caller unchanged.
+    std::exception_ptr _sinkError;
 };
 
 }  // namespace quenzil::api

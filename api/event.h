@@ -37,7 +37,8 @@ struct Event {
     AttributeRange attributes;  // start events
     std::size_t depth = 0;      // 1 for the root element
 
-    // The value of the named attribute, or nullptr-data view when absent.
+    // The value of the named attribute; empty when absent (found, when
+    // given, tells the two apart).
     std::string_view attribute(std::string_view attributeName, bool* found = nullptr) const {
         for (const Attribute& attribute : attributes) {
             if (attribute.name == attributeName) {

@@ -4,8 +4,10 @@
 
 #include "quenzil/api/document_parser.h"
 #include "quenzil/api/event.h"
+#include "quenzil/api/utf8_buffer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,26 +26,36 @@ public:
 
 private:
     // Offsets into _bytes, so the buffer may grow while a chunk is parsed.
+    // The bytes of one chunk's events stay far below 4 GiB (an element's
+    // text is bounded by the XML layer).
     struct Piece {
-        std::size_t offset = 0;
-        std::size_t length = 0;
+        uint32_t offset = 0;
+        uint32_t length = 0;
     };
     struct Record {
         EventKind kind;
+        uint32_t depth;
         Piece name;
         Piece text;
-        std::size_t firstAttribute;  // into _attributePieces, name and value each
-        std::size_t attributeCount;
-        std::size_t depth;
+        uint32_t firstAttribute;  // into _attributePieces, name and value each
+        uint32_t attributeCount;
+    };
+    // The name of an open element, converted at its start, while the chunk
+    // that holds it is queued: its end event uses it again.
+    struct OpenName {
+        Piece name;
+        uint64_t chunk = 0;
     };
     Piece _Append(const std::u16string& text);
-    std::string_view _View(Piece piece) const { return {_bytes.data() + piece.offset, piece.length}; }
+    std::string_view _View(Piece piece) const { return _bytes.View(piece.offset, piece.length); }
 
     DocumentParser _parser;
-    std::string _bytes;
+    Utf8Buffer _bytes;
     std::vector<Record> _records;
     std::vector<Piece> _attributePieces;
     std::vector<Attribute> _attributes;  // views of the record handed out last
+    std::vector<OpenName> _openNames;    // by depth
+    uint64_t _chunk = 1;                 // counts the refills of the queue
     std::size_t _taken = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "quenzil/api/event_stream.h"
 
 #include "quenzil/api/event_queue.h"
-#include "quenzil/api/utf8_text.h"
 
 #include <utility>
 
@@ -22,8 +21,9 @@ bool EventQueue::Next(Event& event) {
     while (_taken == _records.size()) {
         _records.clear();
         _attributePieces.clear();
-        _bytes.clear();
+        _bytes.Clear();
         _taken = 0;
+        ++_chunk;
         if (!_parser.Step()) return false;
     }
     const Record& record = _records[_taken++];
@@ -41,22 +41,27 @@ bool EventQueue::Next(Event& event) {
 }
 
 EventQueue::Piece EventQueue::_Append(const std::u16string& text) {
-    const std::size_t offset = _bytes.size();
-    AppendUtf8(_bytes, text.data(), text.size());
-    return {offset, _bytes.size() - offset};
+    const std::size_t offset = _bytes.Append(text.data(), text.size());
+    return {static_cast<uint32_t>(offset), static_cast<uint32_t>(_bytes.Size() - offset)};
 }
 
 void EventQueue::Start(const std::u16string& name, const std::u16string* attributes,
                        std::size_t attributeCount, const std::u16string& text, std::size_t depth) {
     const Piece namePiece = _Append(name);
-    const std::size_t firstAttribute = _attributePieces.size();
+    if (_openNames.size() <= depth) _openNames.resize(depth + 1);
+    _openNames[depth] = {namePiece, _chunk};
+    const auto firstAttribute = static_cast<uint32_t>(_attributePieces.size());
     for (std::size_t i = 0; i < 2 * attributeCount; ++i) _attributePieces.push_back(_Append(attributes[i]));
-    _records.push_back({EventKind::start, namePiece, {}, firstAttribute, attributeCount, depth});
-    if (!text.empty()) _records.push_back({EventKind::text, namePiece, _Append(text), 0, 0, depth});
+    const auto level = static_cast<uint32_t>(depth);
+    _records.push_back(
+        {EventKind::start, level, namePiece, {}, firstAttribute, static_cast<uint32_t>(attributeCount)});
+    if (!text.empty()) _records.push_back({EventKind::text, level, namePiece, _Append(text), 0, 0});
 }
 
 void EventQueue::End(const std::u16string& name, std::size_t depth) {
-    _records.push_back({EventKind::end, _Append(name), {}, 0, 0, depth});
+    const bool queued = depth < _openNames.size() && _openNames[depth].chunk == _chunk;
+    const Piece namePiece = queued ? _openNames[depth].name : _Append(name);
+    _records.push_back({EventKind::end, static_cast<uint32_t>(depth), namePiece, {}, 0, 0});
 }
 
 }  // namespace api

@@ -2,6 +2,7 @@
 
 #include "quenzil/api/container_entries.h"
 #include "quenzil/api/entry_handle.h"
+#include "quenzil/api/event_callback.h"
 #include "quenzil/api/error_translation.h"
 #include "quenzil/api/event_queue.h"
 #include "quenzil/api/tree_data.h"
@@ -106,9 +107,10 @@ std::string Project::document() const {
 EventStream Project::events() const { return EventStream(std::make_unique<api::EventQueue>(_widePath)); }
 
 void Project::for_each_event(const std::function<void(const Event&)>& callback) const {
-    EventStream stream = events();
-    Event event;
-    while (stream.next(event)) callback(event);
+    api::EventCallbackSink sink(callback);
+    api::DocumentParser parser(_widePath, sink);
+    while (parser.Step()) {
+    }
 }
 
 Tree Project::tree() const {

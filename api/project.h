@@ -62,7 +62,9 @@ public:
 
     // A streaming pass over the document, taken event by event.
     EventStream events() const;
-    // The same pass, each event handed to callback.
+    // The same pass, each event handed to callback as it is parsed (the
+    // views are valid during the call). What callback throws ends the pass
+    // and reaches the caller unchanged.
     void for_each_event(const std::function<void(const Event&)>& callback) const;
 
     // The whole document as a tree of elements.

@@ -5,11 +5,12 @@
 //     #include <iostream>
 //
 //     int main(int argc, char** argv) try {
-//         quenzil::Project project(argv[1]);
+//         quenzil::Project project(argv[1]);  // "PK" or "KR" records, any encryption level
 //         quenzil::Tree tree = project.tree();
-//         for (quenzil::Element object : tree.root().children())
-//             std::cout << object.name() << " " << object.id().value_or(0) << "\n";
-//         return 0;
+//         for (quenzil::Element step : tree.root().child("Steps").children())
+//             std::cout << step.child("Text").text() << ": " << tree.find_id(std::stoul(std::string(
+//                              step.child("Uses").text()))).child("Name").text() << "\n";
+//         std::cout << project.read_blob(tree.root().child("Notes").text());  // "offset size entry"
 //     } catch (const quenzil::Error& e) { std::cerr << e.what() << "\n"; return 1; }
 //
 // Everything is UTF-8 and value types; every failure is a quenzil::Error (a

@@ -67,6 +67,8 @@ Element Element::next_sibling() const {
     return {_tree, _tree->nodes[_index].nextSibling};
 }
 
+ElementRange Element::children() const { return ElementRange(first_child()); }
+
 Element Element::child(std::string_view childName) const {
     for (const Element& element : children()) {
         if (element.name() == childName) return element;
@@ -96,7 +98,7 @@ std::size_t Tree::memory_bytes() const { return _data ? _data->MemoryBytes() : 0
 namespace api {
 
 std::size_t TreeData::MemoryBytes() const {
-    std::size_t total = sizeof(TreeData) + nodes.capacity() * sizeof(Node) +
+    std::size_t total = sizeof(TreeData) + nodes.MemoryBytes() +
                         attributes.capacity() * sizeof(StoredAttribute) +
                         attributeViews.capacity() * sizeof(Attribute) + bytes.capacity() +
                         names.capacity() * sizeof(std::string) +
@@ -188,9 +190,7 @@ std::shared_ptr<const TreeData> TreeBuilder::Finish() {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     lastOfEach(_data.byId);
 
-    _data.nodes.shrink_to_fit();
     _data.attributes.shrink_to_fit();
-    _data.bytes.shrink_to_fit();
     _nameIndex.clear();
     // The views are made where the pools stay: a short string moves its bytes.
     auto tree = std::make_shared<TreeData>(std::move(_data));

@@ -98,8 +98,6 @@ private:
     ElementIterator _first;
 };
 
-inline ElementRange Element::children() const { return ElementRange(first_child()); }
-
 class QZ_API Tree {
 public:
     // An empty tree: root() is a null handle.

@@ -20,6 +20,31 @@ namespace quenzil::api {
 
 constexpr uint32_t kNoElement = 0xFFFFFFFF;
 
+// An array that grows by fixed pages, so growing it never copies what it
+// holds: a tree's peak memory stays close to what it keeps.
+template <class T>
+class PagedArray {
+public:
+    static constexpr uint32_t kPageShift = 16;
+    static constexpr uint32_t kPageSize = uint32_t{1} << kPageShift;
+
+    T& operator[](std::size_t i) { return _pages[i >> kPageShift][i & (kPageSize - 1)]; }
+    const T& operator[](std::size_t i) const { return _pages[i >> kPageShift][i & (kPageSize - 1)]; }
+    void push_back(const T& value) {
+        if (_size == _pages.size() * kPageSize) _pages.emplace_back(new T[kPageSize]);
+        (*this)[_size++] = value;
+    }
+    std::size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    std::size_t MemoryBytes() const {
+        return _pages.capacity() * sizeof(std::unique_ptr<T[]>) + _pages.size() * kPageSize * sizeof(T);
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> _pages;
+    std::size_t _size = 0;
+};
+
 struct TreeData {
     struct Node {
         uint32_t name;  // into names
@@ -36,7 +61,7 @@ struct TreeData {
     };
     // One more node than there are elements: the last one only marks where
     // the texts and attributes of the last element end.
-    std::vector<Node> nodes;
+    PagedArray<Node> nodes;
     std::vector<StoredAttribute> attributes;
     // The attributes as views, made once the pools are final.
     std::vector<Attribute> attributeViews;

@@ -8,6 +8,10 @@
 
 namespace quenzil::api {
 
+// Writes text as UTF-8 at out, which has room for 3 * length bytes; returns
+// the end of what it wrote. An unpaired surrogate becomes U+FFFD.
+char* EncodeUtf8(const char16_t* text, std::size_t length, char* out);
+
 // Appends text as UTF-8 to out. An unpaired surrogate becomes U+FFFD (the
 // XML parser delivers none).
 void AppendUtf8(std::string& out, const char16_t* text, std::size_t length);

@@ -1,8 +1,6 @@
 #include "quenzil/api/writer.h"
 
 #include "quenzil/api/error_translation.h"
-#include "quenzil/api/utf8_text.h"
-#include "quenzil/archive/blob_value.h"
 #include "quenzil/archive/zip_archive.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/platform/output_file.h"
@@ -37,12 +35,6 @@ public:
 };
 
 namespace {
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 [[noreturn]] void ThrowWriteError(const std::u16string& path) {
     try {
@@ -85,16 +77,12 @@ BlobRef Writer::add_blob(const std::string& name, std::string_view bytes) {
     api::WriterState& state = *_state;
     if (state._finished || state._header)
         api::ThrowError("quenzil::InvalidArgument", "blobs are written before the document", name);
-    // A blob value ends its name at white space, and entries are looked up
-    // without regard to ASCII case: such names could never be read back.
-    std::string reason = quenzil::writer::UnsafeEntryNameReason(name);
-    if (reason.empty() && name.find_first_of(" \t\n\v\f\r") != std::string::npos)
-        reason = "it holds white space";
-    if (reason.empty() && api::Utf16(name).size() > kBlobValueMaxNameLength) reason = "it is too long";
-    const std::string lower = api::AsciiLower(name);
-    if (reason.empty() && (lower == kHeaderEntryName || lower == "blob_0000")) reason = "it is reserved";
-    if (reason.empty() && state._names.count(lower) != 0) reason = "it was given before";
-    if (!reason.empty()) api::ThrowError("quenzil::InvalidArgument", "unusable blob name: " + reason, name);
+    // Entries are looked up without regard to ASCII case: a name equal to an
+    // earlier one that way could never be read back.
+    std::string reason = quenzil::writer::UnusableBlobNameReason(name);
+    const std::string lower = quenzil::writer::AsciiLower(name);
+    if (reason.empty() && state._names.count(lower) != 0) reason = "was given before";
+    if (!reason.empty()) api::ThrowError("quenzil::InvalidArgument", "the blob name " + reason, name);
     try {
         std::size_t done = 0;
         const quenzil::writer::BlobPlacement placement = quenzil::writer::WriteBlobStream(
@@ -117,10 +105,8 @@ void Writer::write_document(std::string_view bytes) {
         api::ThrowError("quenzil::InvalidArgument", "the document is complete", kHeaderEntryName);
     try {
         if (!state._header) {
-            std::optional<uint32_t> key;
-            if (state._options.level == 1) key = state._options.key;
-            if (state._options.level == 2) key = quenzil::writer::kFixedKey;
-            state._header.emplace(state._archive, eSAXCompressionDefault, key);
+            state._header.emplace(state._archive, eSAXCompressionDefault,
+                                  quenzil::writer::HeaderKey(state._options.level, state._options.key));
         }
         state._header->Write(bytes);
     } catch (...) {

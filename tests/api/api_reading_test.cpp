@@ -88,27 +88,35 @@ TEST_F(SoundFiles, EntriesLevelAndBytes) {
     }
 }
 
-// Every event of the document, as one line each.
-std::vector<std::string> EventLines(const quenzil::Project& project) {
+// One event as one line.
+std::string EventLine(const quenzil::Event& event) {
+    std::string line = std::to_string(event.depth) + " ";
+    switch (event.kind) {
+        case quenzil::EventKind::start:
+            line += "<" + std::string(event.name);
+            for (const quenzil::Attribute& attribute : event.attributes)
+                line += " " + std::string(attribute.name) + "=" + std::string(attribute.value);
+            return line + ">";
+        case quenzil::EventKind::text:
+            return line + std::string(event.name) + ": " + std::string(event.text);
+        case quenzil::EventKind::end:
+            return line + "</" + std::string(event.name) + ">";
+    }
+    return line;
+}
+
+// Every event of the document through the callback and through the stream.
+std::vector<std::string> CallbackLines(const quenzil::Project& project) {
     std::vector<std::string> lines;
-    project.for_each_event([&](const quenzil::Event& event) {
-        std::string line = std::to_string(event.depth) + " ";
-        switch (event.kind) {
-            case quenzil::EventKind::start:
-                line += "<" + std::string(event.name);
-                for (const quenzil::Attribute& attribute : event.attributes)
-                    line += " " + std::string(attribute.name) + "=" + std::string(attribute.value);
-                line += ">";
-                break;
-            case quenzil::EventKind::text:
-                line += std::string(event.name) + ": " + std::string(event.text);
-                break;
-            case quenzil::EventKind::end:
-                line += "</" + std::string(event.name) + ">";
-                break;
-        }
-        lines.push_back(line);
-    });
+    project.for_each_event([&](const quenzil::Event& event) { lines.push_back(EventLine(event)); });
+    return lines;
+}
+
+std::vector<std::string> StreamLines(const quenzil::Project& project) {
+    std::vector<std::string> lines;
+    quenzil::EventStream events = project.events();
+    quenzil::Event event;
+    while (events.next(event)) lines.push_back(EventLine(event));
     return lines;
 }
 
@@ -165,7 +173,9 @@ TEST_F(SoundFiles, EventsInDocumentOrder) {
     };
     for (const Form& form : kForms) {
         SCOPED_TRACE(form.name);
-        EXPECT_EQ(expected, EventLines(quenzil::Project(Write(form))));
+        const quenzil::Project project(Write(form));
+        EXPECT_EQ(expected, CallbackLines(project));
+        EXPECT_EQ(expected, StreamLines(project));
     }
 }
 
@@ -224,6 +234,31 @@ TEST_F(SoundFiles, EventStreamByHand) {
     while (events.next(event)) ++count;
     EXPECT_EQ(48u, count);
     EXPECT_FALSE(events.next(event)) << "stays at the end";
+}
+
+// A document of many chunks, whose elements start in one chunk and end in a
+// later one, reads the same through both passes; what the callback throws
+// ends the pass and reaches the caller as it was thrown.
+TEST_F(SoundFiles, LongDocumentAndCallbackErrors) {
+    std::string document = "<kor:ProjectFile>";
+    for (int i = 0; i < 3000; ++i)
+        document +=
+            "<Group n=\"" + std::to_string(i) + "\"><Item>" + std::string(i % 50, 'x') + "</Item></Group>";
+    document += "</kor:ProjectFile>";
+    const std::string path = _dir.File("long.kpf");
+    qtest::WriteProject(path, document);
+    const quenzil::Project project(path);
+    const std::vector<std::string> lines = CallbackLines(project);
+    EXPECT_EQ(2u + 3000 * 5 - 3000 / 50, lines.size());
+    EXPECT_EQ(lines, StreamLines(project));
+
+    struct Mine {};
+    int seen = 0;
+    EXPECT_THROW(project.for_each_event([&](const quenzil::Event&) {
+        if (++seen == 100) throw Mine();
+    }),
+                 Mine);
+    EXPECT_EQ(100, seen);
 }
 
 // Paths reach the file the same way as UTF-8 text and as filesystem paths.
