@@ -23,7 +23,16 @@ std::shared_ptr<const quenzil::Project> ProjectHandle::Get() const {
 
 namespace {
 
-py::bytes Bytes(const std::string& data) { return py::bytes(data.data(), data.size()); }
+// Runs read without the interpreter lock and hands its bytes to Python.
+template <typename Read>
+py::bytes ReadUnlocked(Read&& read) {
+    std::string data;
+    {
+        py::gil_scoped_release unlocked;
+        data = read();
+    }
+    return py::bytes(data.data(), data.size());
+}
 
 // A blob value given as its text or as a BlobRef tuple (offset, size, entry).
 BlobRef BlobFromPython(py::handle value) {
@@ -61,13 +70,10 @@ public:
         return _Get().read(info.ptr, std::size_t(info.size * info.itemsize));
     }
     py::bytes ReadAll() {
-        std::string data;
-        {
-            py::gil_scoped_release unlocked;
+        return ReadUnlocked([this] {
             std::lock_guard<std::mutex> lock(_mutex);
-            data = _Get().read_all();
-        }
-        return Bytes(data);
+            return _Get().read_all();
+        });
     }
     void Close() {
         py::gil_scoped_release unlocked;
@@ -120,12 +126,7 @@ void BindProject(py::module_& module) {
              [](const ProjectHandle& self, py::handle name) {
                  const std::shared_ptr<const quenzil::Project> project = self.Get();
                  const std::string entry = NameFromPython(name);
-                 std::string data;
-                 {
-                     py::gil_scoped_release unlocked;
-                     data = project->read(entry);
-                 }
-                 return Bytes(data);
+                 return ReadUnlocked([&] { return project->read(entry); });
              })
         .def("open_entry",
              [](const ProjectHandle& self, py::handle name) {
@@ -137,23 +138,13 @@ void BindProject(py::module_& module) {
         .def("header",
              [](const ProjectHandle& self) {
                  const std::shared_ptr<const quenzil::Project> project = self.Get();
-                 std::string data;
-                 {
-                     py::gil_scoped_release unlocked;
-                     data = project->document();
-                 }
-                 return Bytes(data);
+                 return ReadUnlocked([&] { return project->document(); });
              })
         .def("read_blob",
              [](const ProjectHandle& self, py::handle value) {
                  const std::shared_ptr<const quenzil::Project> project = self.Get();
                  const BlobRef blob = BlobFromPython(value);
-                 std::string data;
-                 {
-                     py::gil_scoped_release unlocked;
-                     data = project->read_blob(blob);
-                 }
-                 return Bytes(data);
+                 return ReadUnlocked([&] { return project->read_blob(blob); });
              })
         .def("open_blob",
              [](const ProjectHandle& self, py::handle value) {
