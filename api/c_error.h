@@ -18,11 +18,6 @@ struct qz_error {
 
 namespace quenzil::api {
 
-// Runs body; 0 when it returns, else the code of what it threw, with error
-// (when not null) filled in. Never lets an exception out.
-template <class Body>
-int Guarded(qz_error* error, Body&& body) noexcept;
-
 // The code and fields for the exception being handled (inside catch (...)).
 int CaptureError(qz_error* error) noexcept;
 // Fills error with a failure of this interface's own (a null argument, ...).
@@ -30,6 +25,8 @@ int SetError(qz_error* error, int code, const char* type, const std::string& mes
 // Copies bytes into a buffer released with qz_free; false when out of memory.
 bool CopyOut(const std::string& bytes, void** data, size_t* size) noexcept;
 
+// Runs body; 0 when it returns, else the code of what it threw, with error
+// (when not null) filled in. Never lets an exception out.
 template <class Body>
 int Guarded(qz_error* error, Body&& body) noexcept {
     try {

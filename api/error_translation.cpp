@@ -23,11 +23,8 @@ void RethrowAsError(const std::string& entry, const ParsePosition* position) {
         details.entry = parts.entry.empty() ? entry : parts.entry;
         details.file = parts.file;
         std::string what = ErrorText(current);
-        if (!parts.entry.empty() || entry.empty()) {
-            // The text names the entry already, or there is none to name.
-        } else {
-            what += " (entry \"" + entry + "\")";
-        }
+        // The text names the entry when the error carries one itself.
+        if (parts.entry.empty() && !entry.empty()) what += " (entry \"" + entry + "\")";
         if (position != nullptr) {
             details.line = position->line;
             details.column = position->column;

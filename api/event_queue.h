@@ -32,8 +32,13 @@ private:
         uint32_t offset = 0;
         uint32_t length = 0;
     };
+    // One record holds an element's start, its text and, when the end
+    // follows right away (an element without children), its end too; an
+    // end record stands alone. Next hands out its events one by one.
     struct Record {
-        EventKind kind;
+        bool start;    // false: an end record
+        bool hasText;  // a text event follows the start
+        bool closes;   // an end event follows
         uint32_t depth;
         Piece name;
         Piece text;
@@ -57,6 +62,8 @@ private:
     std::vector<OpenName> _openNames;    // by depth
     uint64_t _chunk = 1;                 // counts the refills of the queue
     std::size_t _taken = 0;
+    // Which event of the record _taken is next: 0 start, 1 text, 2 end.
+    int _phase = 0;
 };
 
 }  // namespace quenzil::api

@@ -23,20 +23,41 @@ bool EventQueue::Next(Event& event) {
         _attributePieces.clear();
         _bytes.Clear();
         _taken = 0;
+        _phase = 0;
         ++_chunk;
         if (!_parser.Step()) return false;
     }
-    const Record& record = _records[_taken++];
-    event.kind = record.kind;
+    const Record& record = _records[_taken];
     event.name = _View(record.name);
-    event.text = _View(record.text);
     event.depth = record.depth;
-    _attributes.resize(record.attributeCount);
-    for (std::size_t i = 0; i < record.attributeCount; ++i) {
-        _attributes[i].name = _View(_attributePieces[record.firstAttribute + 2 * i]);
-        _attributes[i].value = _View(_attributePieces[record.firstAttribute + 2 * i + 1]);
+    event.text = {};
+    event.attributes = {};
+    if (!record.start) {
+        event.kind = EventKind::end;
+        ++_taken;
+        return true;
     }
-    event.attributes = {_attributes.data(), _attributes.data() + _attributes.size()};
+    if (_phase == 0) {
+        event.kind = EventKind::start;
+        _attributes.resize(record.attributeCount);
+        for (std::size_t i = 0; i < record.attributeCount; ++i) {
+            _attributes[i].name = _View(_attributePieces[record.firstAttribute + 2 * i]);
+            _attributes[i].value = _View(_attributePieces[record.firstAttribute + 2 * i + 1]);
+        }
+        event.attributes = {_attributes.data(), _attributes.data() + _attributes.size()};
+        _phase = record.hasText ? 1 : 2;
+    } else if (_phase == 1) {
+        event.kind = EventKind::text;
+        event.text = _View(record.text);
+        _phase = 2;
+    } else {
+        event.kind = EventKind::end;
+        _phase = 3;
+    }
+    if (_phase == 3 || (_phase == 2 && !record.closes)) {
+        ++_taken;
+        _phase = 0;
+    }
     return true;
 }
 
@@ -52,16 +73,25 @@ void EventQueue::Start(const std::u16string& name, const std::u16string* attribu
     _openNames[depth] = {namePiece, _chunk};
     const auto firstAttribute = static_cast<uint32_t>(_attributePieces.size());
     for (std::size_t i = 0; i < 2 * attributeCount; ++i) _attributePieces.push_back(_Append(attributes[i]));
-    const auto level = static_cast<uint32_t>(depth);
-    _records.push_back(
-        {EventKind::start, level, namePiece, {}, firstAttribute, static_cast<uint32_t>(attributeCount)});
-    if (!text.empty()) _records.push_back({EventKind::text, level, namePiece, _Append(text), 0, 0});
+    _records.push_back({true, !text.empty(), false, static_cast<uint32_t>(depth), namePiece,
+                        text.empty() ? Piece() : _Append(text), firstAttribute,
+                        static_cast<uint32_t>(attributeCount)});
 }
 
 void EventQueue::End(const std::u16string& name, std::size_t depth) {
+    // Events arrive only while the queue is empty and refilled, so a last
+    // record that starts an element at this depth starts this element: the
+    // end goes into it.
+    if (!_records.empty()) {
+        Record& last = _records.back();
+        if (last.start && !last.closes && last.depth == depth) {
+            last.closes = true;
+            return;
+        }
+    }
     const bool queued = depth < _openNames.size() && _openNames[depth].chunk == _chunk;
     const Piece namePiece = queued ? _openNames[depth].name : _Append(name);
-    _records.push_back({EventKind::end, static_cast<uint32_t>(depth), namePiece, {}, 0, 0});
+    _records.push_back({false, false, false, static_cast<uint32_t>(depth), namePiece, {}, 0, 0});
 }
 
 }  // namespace api

@@ -24,6 +24,7 @@ const std::string kDocument =
     "  <Part><id>7</id><Name>later twin</Name></Part>\n"
     "  <Größe>日本</Größe>\n"
     "  <Empty/>\n"
+    "  <Note lang=\"de\" by=\"Jörg\">Grüße</Note>\n"
     "</kor:ProjectFile>\n";
 const std::string kBlobBytes = "\x01\x02zwölf bytes";
 
@@ -169,6 +170,9 @@ TEST_F(SoundFiles, EventsInDocumentOrder) {
         "2 </Größe>",
         "2 <Empty>",
         "2 </Empty>",
+        "2 <Note lang=de by=Jörg>",
+        "2 Note: Grüße",
+        "2 </Note>",
         "1 </kor:ProjectFile>",
     };
     for (const Form& form : kForms) {
@@ -186,7 +190,7 @@ TEST_F(SoundFiles, TreeWithIds) {
         const quenzil::Element root = tree.root();
         EXPECT_EQ("kor:ProjectFile", root.name());
         EXPECT_EQ("3", root.attribute("format"));
-        EXPECT_EQ(18u, tree.size());
+        EXPECT_EQ(19u, tree.size());
 
         // The later of two elements with one number wins, as in the reader.
         EXPECT_EQ(2u, tree.id_count());
@@ -212,10 +216,14 @@ TEST_F(SoundFiles, TreeWithIds) {
         EXPECT_FALSE(root.child("Empty").first_child());
         EXPECT_FALSE(root.child("Empty").id());
         EXPECT_EQ("", first.text()) << "elements with children carry no text";
+        const quenzil::Element note = root.child("Note");
+        EXPECT_EQ("Grüße", note.text()) << "the text ends where the attribute values begin";
+        EXPECT_EQ("Jörg", note.attribute("by"));
 
         std::vector<std::string> children;
         for (const quenzil::Element& child : root.children()) children.emplace_back(child.name());
-        EXPECT_EQ((std::vector<std::string>{"Version", "Part", "Step", "Part", "Größe", "Empty"}), children);
+        EXPECT_EQ((std::vector<std::string>{"Version", "Part", "Step", "Part", "Größe", "Empty", "Note"}),
+                  children);
 
         EXPECT_EQ(kBlobBytes.substr(0, 5),
                   quenzil::Project(Write(form)).read_blob(step.child("Bild").text()));
@@ -232,7 +240,7 @@ TEST_F(SoundFiles, EventStreamByHand) {
     EXPECT_EQ("3", event.attribute("format"));
     std::size_t count = 1;
     while (events.next(event)) ++count;
-    EXPECT_EQ(48u, count);
+    EXPECT_EQ(51u, count);
     EXPECT_FALSE(events.next(event)) << "stays at the end";
 }
 

@@ -2,7 +2,7 @@
    back through it; damaged, foreign and missing files give their error codes
    with a message and the entry, never a crash.
 
-     c_api_test SCRATCH-DIR */
+     c_api_test PREFIX   (its files are named PREFIX<name>) */
 #include "quenzil/api/quenzil.h"
 
 #include <stdio.h>
@@ -20,11 +20,11 @@ static int failures = 0;
     } while (0)
 
 static const char* current = "";
-static char scratch[4096];
+static char prefix[4096];
 
 static const char* Path(const char* name) {
     static char path[4096 + 256];
-    snprintf(path, sizeof path, "%s/%s", scratch, name);
+    snprintf(path, sizeof path, "%s%s", prefix, name);
     return path;
 }
 
@@ -270,10 +270,10 @@ static void DamagedFiles(qz_error* error) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        fprintf(stderr, "usage: c_api_test SCRATCH-DIR\n");
+        fprintf(stderr, "usage: c_api_test PREFIX\n");
         return 2;
     }
-    snprintf(scratch, sizeof scratch, "%s", argv[1]);
+    snprintf(prefix, sizeof prefix, "%s", argv[1]);
     qz_error* error = qz_error_new();
     SoundFiles(error);
     DamagedFiles(error);
