@@ -23,6 +23,7 @@ parallel.
 from __future__ import annotations
 
 import builtins
+import codecs
 import os
 from typing import Iterator, NamedTuple, Optional, Tuple, Union
 
@@ -99,9 +100,33 @@ def convert_to_unicode(source: PathType, target: PathType, codepage: Optional[in
     UTF-8 on POSIX); the output starts with FF FE and has CR LF line ends.
     An existing target is replaced only once the conversion has succeeded.
     Raises ConvertError naming the step that failed and the path, or
-    ValueError for a code page that is not supported.
+    ValueError for a code page Python does not know or a path it cannot spell.
     """
-    _quenzil.convert_to_unicode(source, target, codepage)
+    codec = None
+    if codepage is not None:
+        codec = "utf-8" if codepage == 65001 else f"cp{codepage}"
+        try:
+            codecs.lookup(codec)
+        except LookupError:
+            raise ValueError(f"code page {codepage} is not supported here") from None
+        if codepage == 0:
+            raise ValueError("code page 0 is not a code page")
+
+    def encoded(path: PathType) -> bytes:
+        # The library reads the paths in the code page it converts from.
+        if codec is None:
+            return os.fsencode(path)
+        text = os.fsdecode(path)
+        try:
+            return text.encode(codec)
+        except UnicodeEncodeError:
+            raise ValueError(f"the path {text!r} cannot be written in code page {codepage}") from None
+
+    failure = _quenzil.convert_to_unicode(encoded(source), encoded(target), codepage or 0)
+    if failure is not None:
+        caption, shown = failure
+        path = shown.decode(codec or "utf-8", "replace")
+        raise ConvertError(f"{caption}: {path}", "ConvertToUnicode", 0, "", path)
 
 
 def parse_blob_value(text: str) -> Optional[BlobRef]:

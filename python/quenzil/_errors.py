@@ -89,7 +89,6 @@ _CLASSES = {
     "quenzil::MalformedBlobValue": BlobError,
     "quenzil::InvalidArgument": InvalidArgumentError,
     "std::system_error": OpenError,
-    "ConvertToUnicode": ConvertError,
 }
 
 

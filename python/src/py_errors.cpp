@@ -1,6 +1,6 @@
-#include "py_errors.h"
-
 #include "bindings.h"
+
+#include "quenzil/api/error.h"
 
 #include <exception>
 #include <system_error>
@@ -8,13 +8,18 @@
 namespace py = pybind11;
 
 namespace quenzil::python {
+namespace {
 
+// Sets the Python exception for error: the class of quenzil/_errors.py its
+// type name maps to, with the type, code, entry, file, line and column.
 void SetPythonError(const quenzil::Error& error) {
     py::object make = py::module_::import("quenzil._errors").attr("from_library");
     py::object exception = make(error.type(), error.code(), py::str(error.what()), error.entry(),
                                 error.file(), error.line(), error.column());
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())), exception.ptr());
 }
+
+}  // namespace
 
 void BindErrors(py::module_&) {
     py::register_exception_translator([](std::exception_ptr thrown) {
