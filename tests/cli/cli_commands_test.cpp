@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sys/wait.h>
 #include <functional>
@@ -745,7 +746,7 @@ TEST_F(CliTest, UnpackWritesSoundEntriesAndNothingOutsideItsFolder) {
     const CliResult r = Run({"unpack", "hostile.kpf", "u"});
     EXPECT_EQ(r.exitStatus, 1);
     for (const char* named :
-         {"absolute", "'../escaped'", "escaped2", "c:drive", "back\\x5cslash", "ctl\\x1b[2J", "link/through"})
+         {"absolute", "'../escaped'", "escaped2", "c:drive", "'back\\slash'", "ctl\\x1b[2J", "link/through"})
         EXPECT_THAT(r.err, HasSubstr(named));
     EXPECT_EQ(qtest::ReadFileBytes(File("u/header.xml")), "<kor:ProjectFile/>");
     EXPECT_EQ(qtest::ReadFileBytes(File("u/ok/inner.bin")), "inner");
@@ -764,6 +765,129 @@ TEST_F(CliTest, UnpackWritesSoundEntriesAndNothingOutsideItsFolder) {
     EXPECT_EQ(qtest::ReadFileBytes(File("new/folder/header.xml")), Run({"extract", "p.kpf"}).out);
     EXPECT_EQ(qtest::ReadFileBytes(File("new/folder/stored.bin")), "stored bytes");
     EXPECT_EQ(qtest::ReadFileBytes(File("new/folder/dir/deflated.bin")), std::string(3000, 'd'));
+}
+
+// A container of the given entries, in order, each deflated.
+void WriteEntries(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    MZipArchive archive;
+    ASSERT_TRUE(archive.Create(qtest::Widen(path)));
+    for (const auto& [name, data] : entries) {
+        MZipFile entry = archive.OpenNewFile(name, eSAXCompressionDefault);
+        archive.WriteFile(entry, data.data(), uint32_t(data.size()));
+        archive.CloseNewFile(entry);
+    }
+    ASSERT_TRUE(archive.Close());
+}
+
+// The files below a folder with their bytes, by their paths from it.
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(folder).string()] =
+                qtest::ReadFileBytes(entry.path().string());
+    return files;
+}
+
+// Entries that name one file, or a name Windows reads otherwise: the first
+// entry of a file is kept, every other one is refused and named.
+TEST_F(CliTest, UnpackRefusesEntriesThatCollideOrMeanOtherFilesOnWindows) {
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> errHas;
+    };
+    const Case cases[] = {
+        {"the same name twice",
+         {{"x", "first"}, {"x", "second"}},
+         {{"x", "first"}},
+         {"refused entry 'x': it names the same file as entry 'x'"}},
+        {"x and ./x",
+         {{"x", "first"}, {"./x", "second"}},
+         {{"x", "first"}},
+         {"refused entry './x': it names the same file as entry 'x'"}},
+        {"invalid bytes that widen alike",
+         {{"n\xff", "first"}, {"n\xfe", "second"}},
+         {{"n\xef\xbf\xbd", "first"}},
+         {"it names the same file as entry 'n\xef\xbf\xbd'"}},
+        {"a file where a folder is needed",
+         {{"d", "file"}, {"d/x", "inner"}},
+         {{"d", "file"}},
+         {"refused entry 'd/x': it needs a folder where entry 'd' is a file"}},
+        {"a file where a folder was made",
+         {{"d/x", "inner"}, {"d", "file"}},
+         {{"d/x", "inner"}},
+         {"refused entry 'd': it names a file where entry 'd/x' has a folder"}},
+        {"Windows names",
+         {{"a/C:/x", "1"},
+          {"file:stream", "2"},
+          {"NUL", "3"},
+          {"d/con.txt", "4"},
+          {"COM1", "5"},
+          {"dir./x", "6"},
+          {"space ", "7"},
+          {"ok.txt", "8"}},
+         {{"ok.txt", "8"}},
+         {"'a/C:/x': it holds a ':'", "'file:stream': it holds a ':'", "'NUL': it names a Windows device",
+          "'d/con.txt': it names a Windows device", "'COM1': it names a Windows device",
+          "'dir./x': it has a component that ends in a dot or a space", "'space ': it has a component"}},
+        {"a C1 control in a refused name", {{"../\xc2\x9b[2J", "x"}}, {}, {"refused entry '../\\u009b[2J'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteEntries(File("c.kpf"), c.entries);
+        std::filesystem::remove_all(File("u"));
+        const CliResult r = Run({"unpack", "c.kpf", "u"});
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(FilesBelow(File("u")), c.files);
+        for (const std::string& line : c.errHas) EXPECT_THAT(r.err, HasSubstr(line));
+        EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos);
+    }
+}
+
+// Only the entry the reader takes as the document is deciphered; another
+// spelling of its name is written as its bytes.
+TEST_F(CliTest, UnpackDeciphersOnlyTheDocument) {
+    quenzil::writer::ProjectFileOptions options;
+    options.level = 1;
+    options.key = 77;
+    options.extraEntries = {{"HEADER.XML", "raw bytes", eSAXCompressionNone}};
+    WriteProject(File("p.kpf"), "<kor:ProjectFile/>", options);
+    const CliResult r = Run({"unpack", "p.kpf", "u"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(qtest::ReadFileBytes(File("u/header.xml")), "<kor:ProjectFile/>");
+    EXPECT_EQ(qtest::ReadFileBytes(File("u/HEADER.XML")), "raw bytes");
+}
+
+// A damaged entry is named with the reason `test` gives, the name escaped,
+// and a folder that cannot be used with the system's reason.
+TEST_F(CliTest, UnpackSaysWhatIsWrongInTheWordsOfTest) {
+    WriteEntries(File("ok.kpf"), {{"header.xml", "<kor:ProjectFile/>"}});
+    {
+        quenzil::writer::ProjectFileOptions options;
+        options.extraEntries = {{"bad\xc2\x9b", "stored bytes", eSAXCompressionNone}};
+        WriteProject(File("bad.kpf"), "<kor:ProjectFile/>", options);
+        std::string bytes = qtest::ReadFileBytes(File("bad.kpf"));
+        bytes[bytes.find("stored bytes")] = 'S';
+        qtest::WriteFileBytes(File("bad.kpf"), bytes);
+    }
+    qtest::WriteFileBytes(File("file"), "");
+    std::filesystem::create_symlink("gone", File("dangling"));
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"unpack", "bad.kpf", "u"},
+         "quenzil: bad.kpf: entry 'bad\\u009b': CRC-32 differs from the recorded one\n"},
+        {{"unpack", "ok.kpf", "file"}, "quenzil: file: cannot open or create the folder: Not a directory\n"},
+        {{"unpack", "ok.kpf", "dangling"},
+         "quenzil: dangling: cannot open or create the folder: No such file or directory\n"},
+    };
+    for (const auto& [args, line] : cases) {
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.exitStatus, 1) << args[2];
+        EXPECT_EQ(r.err, line) << args[2];
+    }
+    EXPECT_THAT(Run({"test", "bad.kpf"}).out, HasSubstr("CRC-32 differs from the recorded one"));
+    EXPECT_FALSE(std::filesystem::exists(File("u/bad\xc2\x9b")));
 }
 
 // ---- test ----

@@ -256,7 +256,8 @@ TEST(CliPlaceholderStream, UnknownAndEndlessPlaceholdersFail) {
 }
 
 TEST(EntryNameRules, RefuseNamesThatLeadOutsideAFolder) {
-    for (const char* safe : {"a", "blob_1", "dir/file.bin", "a..b", "..a/b..", "./a", "R&D", "caf\xc3\xa9"})
+    for (const char* safe : {"a", "blob_1", "dir/file.bin", "a..b", "..a/b.x", "./a", "R&D", "caf\xc3\xa9",
+                             "console", "nullify.txt", "com10", "lpt", "a.con", "x/.hidden"})
         EXPECT_EQ(quenzil::writer::UnsafeEntryNameReason(safe), "") << safe;
     const std::pair<std::string, const char*> unsafe[] = {
         {"", "empty"},
@@ -273,6 +274,20 @@ TEST(EntryNameRules, RefuseNamesThatLeadOutsideAFolder) {
         {"a\x1b[2J", "control"},
         {"line\nbreak", "control"},
         {"del\x7f", "control"},
+        // What Windows reads as another file: refused everywhere alike.
+        {"a/C:/x", "':'"},
+        {"file:stream", "':'"},
+        {"NUL", "Windows device"},
+        {"a/con.txt", "Windows device"},
+        {"Aux .log", "Windows device"},
+        {"com1", "Windows device"},
+        {"LPT9.x.y", "Windows device"},
+        {"COM\xc2\xb9", "Windows device"},
+        {"CONIN$", "Windows device"},
+        {"dir./x", "ends in a dot or a space"},
+        {"a/b.", "ends in a dot or a space"},
+        {"trailing ", "ends in a dot or a space"},
+        {"..a/b..", "ends in a dot or a space"},
     };
     for (const auto& [name, reason] : unsafe)
         EXPECT_NE(quenzil::writer::UnsafeEntryNameReason(name).find(reason), std::string::npos) << name;

@@ -8,6 +8,7 @@
 #include "quenzil/platform/code_page.h"
 #include "quenzil/reader/header_stream.h"
 #include "quenzil/reader/sax_reader.h"
+#include "tools/cli/entry_copy.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/text.h"
 
@@ -35,17 +36,6 @@ std::string Display(const std::string& name) {
 
 std::string Quoted(const std::string& name) { return "\"" + Display(name) + "\""; }
 
-std::string ReadFailure(int code) {
-    switch (code) {
-        case UNZ_CRCERROR:
-            return "CRC-32 differs from the recorded one";
-        case UNZ_ERRNO:
-            return "cannot be read from the file";
-        default:
-            return "damaged data (code " + std::to_string(code) + ")";
-    }
-}
-
 // Reads every entry whole, so the record layer checks its sizes and CRC-32.
 std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
     struct Closer {
@@ -71,12 +61,12 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
         int got;
         while ((got = unzReadCurrentFile(archive.get(), buffer.data(), uint32_t(buffer.size()))) > 0) {
         }
-        if (got < 0) throw Problem{"entry " + Quoted(name) + ": " + ReadFailure(got), Display(name)};
+        if (got < 0) throw Problem{"entry " + Quoted(name) + ": " + EntryReadFailure(got), Display(name)};
         const bool whole = unzeof(archive.get()) == 1;
         const int closed = unzCloseCurrentFile(archive.get());
         if (!whole) throw Problem{"entry " + Quoted(name) + ": shorter than recorded", Display(name)};
         if (closed != UNZ_OK)
-            throw Problem{"entry " + Quoted(name) + ": " + ReadFailure(closed), Display(name)};
+            throw Problem{"entry " + Quoted(name) + ": " + EntryReadFailure(closed), Display(name)};
         entries.push_back({name, info.uncompressed_size});
     }
     if (walk != UNZ_END_OF_LIST_OF_FILE)
