@@ -18,7 +18,7 @@ using Unit = NativeString::value_type;
 // so a slot holds either null or a complete, terminated copy of a path. It is
 // large enough for a batch of replacements (replace_batch.h); the search for a
 // free slot starts after the last one taken, so it rarely walks far.
-constexpr int kSlots = 4096;
+constexpr int kSlots = 16384;
 std::atomic<Unit*> g_slots[kSlots];
 std::atomic<int> g_next{0};
 

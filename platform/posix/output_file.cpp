@@ -83,7 +83,11 @@ std::string BaseNameOf(const std::string& path) {
 // O_EXCL with O_CREAT never follows a link that someone planted at that name.
 int CreateTemp(int at, const std::string& target, mode_t mode, std::string* tempPath, int* error) {
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device random;
+    // Seeded once per thread: opening the system's random source for every
+    // file costs more than the file itself when many small ones are written.
+    // The names need not be secret, only unlikely to be taken (the creation
+    // is exclusive and tried again).
+    thread_local std::mt19937_64 random{std::random_device{}()};
     const std::string prefix = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::string name = prefix;

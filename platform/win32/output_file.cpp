@@ -94,7 +94,11 @@ std::wstring FinalPath(HANDLE handle) {
 // a planted link included. Deleting is shared so an interrupt can remove it.
 HANDLE CreateTemp(const std::wstring& target, std::wstring* tempPath, DWORD* error) {
     static const wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device random;
+    // Seeded once per thread: opening the system's random source for every
+    // file costs more than the file itself when many small ones are written.
+    // The names need not be secret, only unlikely to be taken (the creation
+    // is exclusive and tried again).
+    thread_local std::mt19937_64 random{std::random_device{}()};
     const std::wstring prefix = DirectoryOf(target) + L"\\." + BaseNameOf(target) + L".";
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::wstring name = prefix;

@@ -28,7 +28,7 @@ using quenzil::platform::OutputFile;
 // Files written before the batch replaces their targets: enough for one
 // flush to the disk to cover many files, few enough to bound the temporary
 // files and the folder handles the batch holds.
-constexpr size_t kBatchFiles = 2048;
+constexpr size_t kBatchFiles = 8192;
 constexpr size_t kBatchFolders = 256;
 
 // The path components of a safe relative name, "." components dropped.
@@ -165,33 +165,32 @@ private:
     bool Write(size_t index, const std::shared_ptr<const Folder>& folder, const std::u16string& name,
                std::string* problem) {
         const std::string target = folder->ShownPath() + "/" + Utf8(name);
-        const Folder::Kind kind = folder->KindOf(name);
-        if (kind == Folder::Kind::kLink) {
-            *problem = "'" + Shown(target) + "' is a symbolic link";
-            return false;
-        }
-        if (kind != Folder::Kind::kMissing && kind != Folder::Kind::kFile) {
-            *problem = "'" + Shown(target) + "' exists and is not a regular file";
-            return false;
+        OutputFailure failure;
+        OutputFile output = OutputFile::OpenIn(folder, name, &_batch, &failure);
+        if (!output.IsOpen()) {
+            // What lies there says why, when it is not a regular file.
+            const Folder::Kind kind = folder->KindOf(name);
+            if (kind == Folder::Kind::kLink) {
+                *problem = "'" + Shown(target) + "' is a symbolic link";
+                return false;
+            }
+            if (kind != Folder::Kind::kMissing && kind != Folder::Kind::kFile) {
+                *problem = "'" + Shown(target) + "' exists and is not a regular file";
+                return false;
+            }
         }
         const int result = RunReported("unpack", _projectArg, [&] {
-            const auto open = [&] {
-                OutputFailure failure;
-                OutputFile output = OutputFile::OpenIn(folder, name, &_batch, &failure);
-                if (!output.IsOpen()) throw CannotWrite(target, failure);
-                return output;
-            };
+            if (!output.IsOpen()) throw CannotWrite(target, failure);
             if (index == _document) {
-                OutputFailure failure;
                 try {
-                    quenzil::ExtractHeaderInto(_projectPath, WidenArg(target), open, &failure);
+                    quenzil::ExtractHeaderInto(
+                        _projectPath, WidenArg(target), [&] { return std::move(output); }, &failure);
                 } catch (const MSAXError::MFileOpenWrite&) {
                     throw CannotWrite(target, failure);
                 }
                 return kExitOk;
             }
             if (!_reader.Select(index)) throw InputError{"the container's directory cannot be read"};
-            OutputFile output = open();
             _reader.CopyTo(output, target);
             CommitOutput(output, target);
             return kExitOk;
