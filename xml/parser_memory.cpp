@@ -1,12 +1,18 @@
 #include "quenzil/xml/parser_memory.h"
 
+#include "quenzil/platform/thread_value.h"
+
 #include <cstdint>
 #include <cstdlib>
 
 namespace quenzil::xml {
 namespace {
 
-thread_local std::size_t* t_budget = nullptr;
+// The account of the parser that the current thread is creating or running.
+struct BudgetTag;
+using ThreadBudget = platform::ThreadValue<BudgetTag>;
+
+std::size_t* CurrentBudget() { return reinterpret_cast<std::size_t*>(ThreadBudget::Get()); }
 
 // Every block starts with its account and size; the header keeps the
 // alignment that malloc gives.
@@ -23,7 +29,7 @@ bool Affordable(const std::size_t* budget, std::size_t held, std::size_t wanted)
 }
 
 void* BoundedMalloc(std::size_t size) {
-    std::size_t* budget = t_budget;
+    std::size_t* budget = CurrentBudget();
     if (!Affordable(budget, 0, size)) return nullptr;
     auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     if (header == nullptr) return nullptr;
@@ -57,9 +63,11 @@ const XML_Memory_Handling_Suite kSuite = {BoundedMalloc, BoundedRealloc, Bounded
 
 }  // namespace
 
-ParserMemoryScope::ParserMemoryScope(std::size_t* budget) : _previous(t_budget) { t_budget = budget; }
+ParserMemoryScope::ParserMemoryScope(std::size_t* budget) : _previous(CurrentBudget()) {
+    ThreadBudget::Set(reinterpret_cast<std::uintptr_t>(budget));
+}
 
-ParserMemoryScope::~ParserMemoryScope() { t_budget = _previous; }
+ParserMemoryScope::~ParserMemoryScope() { ThreadBudget::Set(reinterpret_cast<std::uintptr_t>(_previous)); }
 
 const XML_Memory_Handling_Suite* BoundedMemorySuite() { return &kSuite; }
 

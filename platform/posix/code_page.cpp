@@ -1,5 +1,7 @@
 #include "quenzil/platform/code_page.h"
 
+#include "quenzil/platform/thread_value.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -13,7 +15,8 @@ namespace {
 
 // Atomic: it may be changed while other threads convert.
 std::atomic<uint32_t> g_ansiCodePage{kCodePageUtf8};
-thread_local uint32_t t_threadCodePage = 0;
+struct ThreadCodePageTag;
+using ThreadCodePage = ThreadValue<ThreadCodePageTag>;
 
 constexpr char16_t kReplacement = 0xFFFD;
 
@@ -239,13 +242,15 @@ uint32_t SetAnsiCodePage(uint32_t codePage) { return g_ansiCodePage.exchange(cod
 uint32_t GetAnsiCodePage() { return g_ansiCodePage; }
 
 uint32_t SetThreadAnsiCodePage(uint32_t codePage) {
-    uint32_t previous = t_threadCodePage;
-    t_threadCodePage = codePage;
+    const auto previous = uint32_t(ThreadCodePage::Get());
+    ThreadCodePage::Set(codePage);
     return previous;
 }
 
 uint32_t ResolveCodePage(uint32_t codePage) {
-    if (codePage == kCodePageThreadAnsi && t_threadCodePage != 0) return t_threadCodePage;
+    if (codePage == kCodePageThreadAnsi) {
+        if (const auto forThread = uint32_t(ThreadCodePage::Get())) return forThread;
+    }
     if (codePage == kCodePageAnsi || codePage == kCodePageThreadAnsi) return g_ansiCodePage;
     return codePage;
 }

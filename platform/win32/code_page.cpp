@@ -1,5 +1,6 @@
 #include "quenzil/platform/code_page.h"
 
+#include "quenzil/platform/thread_value.h"
 #include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
@@ -14,7 +15,8 @@ namespace {
 // Overrides set through SetAnsiCodePage / SetThreadAnsiCodePage; 0 means none,
 // and then the system's own CP_ACP / CP_THREAD_ACP apply.
 std::atomic<uint32_t> g_ansiOverride{0};  // may change while other threads convert
-thread_local uint32_t t_threadOverride = 0;
+struct ThreadOverrideTag;
+using ThreadOverride = ThreadValue<ThreadOverrideTag>;
 
 bool IsPseudoCodePage(uint32_t codePage) {
     return codePage == kCodePageAnsi || codePage == kCodePageThreadAnsi;
@@ -73,14 +75,14 @@ uint32_t GetAnsiCodePage() {
 }
 
 uint32_t SetThreadAnsiCodePage(uint32_t codePage) {
-    uint32_t previous = t_threadOverride;
-    t_threadOverride = IsPseudoCodePage(codePage) ? 0 : codePage;
+    const auto previous = uint32_t(ThreadOverride::Get());
+    ThreadOverride::Set(IsPseudoCodePage(codePage) ? 0 : codePage);
     return previous;
 }
 
 uint32_t ResolveCodePage(uint32_t codePage) {
     if (codePage == kCodePageThreadAnsi) {
-        if (t_threadOverride != 0) return t_threadOverride;
+        if (const auto forThread = uint32_t(ThreadOverride::Get())) return forThread;
         // A forced process-wide page governs the threads too, as on POSIX.
         const uint32_t forced = g_ansiOverride;
         return forced != 0 ? forced : SystemThreadCodePage();

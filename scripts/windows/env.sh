@@ -39,15 +39,25 @@ export QUENZIL_WIN_ARCH QUENZIL_WIN_CACHE EXPAT_PREFIX
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-# How the cross-built programs run: a prefix of the target's kind in the cache,
-# no Wine chatter, no Mono/Gecko install prompts, and the runtime DLLs on the
-# path.
-wine_environment() {
+# The target's Wine, on its own: a prefix of the target's kind in the cache, no
+# Wine chatter and no Mono/Gecko install prompts. Enough to create the prefix.
+wine_prefix_environment() {
     export WINEARCH="$QUENZIL_WIN_ARCH"
     export WINEPREFIX="$WINE_PREFIX_DIR"
     export WINELOADER="$WINE_LOADER"
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# How the cross-built programs run: the target's Wine with the toolchain's
+# runtime DLLs and the given folders on the path. Needs the toolchain (setup's
+# toolchain step installs it).
+wine_environment() {
+    wine_prefix_environment
+    if ! command -v "$MINGW_TRIPLE-g++-posix" >/dev/null 2>&1; then
+        echo "windows: $MINGW_TRIPLE-g++-posix is missing: run 'QUENZIL_WIN_ARCH=$QUENZIL_WIN_ARCH scripts/windows/setup toolchain'" >&2
+        return 1
+    fi
     gcc_dll=$($MINGW_TRIPLE-g++-posix -print-file-name=$GCC_RUNTIME_DLL)
     # Wine paths: Z: is the Unix root.
     WINEPATH="Z:$(dirname "$gcc_dll");Z:$MINGW_SYSROOT/lib"
