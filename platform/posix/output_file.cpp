@@ -3,6 +3,7 @@
 
 #include "quenzil/platform/native_path.h"
 #include "quenzil/platform/posix/folder_state.h"
+#include "quenzil/platform/temp_name.h"
 #include "quenzil/platform/temp_registry.h"
 
 #include <fcntl.h>
@@ -15,7 +16,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace quenzil::platform {
@@ -82,16 +82,10 @@ std::string BaseNameOf(const std::string& path) {
 // Creates "DIR/.NAME.XXXXXXXX.tmp" exclusively, relative to the folder at;
 // O_EXCL with O_CREAT never follows a link that someone planted at that name.
 int CreateTemp(int at, const std::string& target, mode_t mode, std::string* tempPath, int* error) {
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    // Seeded once per thread: opening the system's random source for every
-    // file costs more than the file itself when many small ones are written.
-    // The names need not be secret, only unlikely to be taken (the creation
-    // is exclusive and tried again).
-    thread_local std::mt19937_64 random{std::random_device{}()};
     const std::string prefix = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::string name = prefix;
-        for (int i = 0; i < 10; ++i) name += kDigits[random() % 36];
+        name += TempNameDigits();
         name += ".tmp";
         int fd;
         do {

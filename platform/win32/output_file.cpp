@@ -1,6 +1,7 @@
 #include "quenzil/platform/output_file.h"
 #include "quenzil/platform/write_buffer.h"
 
+#include "quenzil/platform/temp_name.h"
 #include "quenzil/platform/temp_registry.h"
 #include "quenzil/platform/win32/folder_state.h"
 #include "quenzil/platform/win32/wide_string.h"
@@ -8,7 +9,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace quenzil::platform {
@@ -93,16 +93,10 @@ std::wstring FinalPath(HANDLE handle) {
 // Creates "DIR\.NAME.XXXXXXXXXX.tmp"; CREATE_NEW fails on any existing name,
 // a planted link included. Deleting is shared so an interrupt can remove it.
 HANDLE CreateTemp(const std::wstring& target, std::wstring* tempPath, DWORD* error) {
-    static const wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-    // Seeded once per thread: opening the system's random source for every
-    // file costs more than the file itself when many small ones are written.
-    // The names need not be secret, only unlikely to be taken (the creation
-    // is exclusive and tried again).
-    thread_local std::mt19937_64 random{std::random_device{}()};
     const std::wstring prefix = DirectoryOf(target) + L"\\." + BaseNameOf(target) + L".";
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::wstring name = prefix;
-        for (int i = 0; i < 10; ++i) name += kDigits[random() % 36];
+        for (char digit : TempNameDigits()) name += wchar_t(digit);
         name += L".tmp";
         HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);

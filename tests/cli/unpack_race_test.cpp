@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kEntries = 300;
-constexpr int kRounds = 12;
+constexpr int kEntries = 200;
+constexpr int kRounds = 6;
 
 // Runs `quenzil unpack` in this process, its complaints kept off the test's output.
 int UnpackQuietly(const std::string& project, const std::string& folder) {

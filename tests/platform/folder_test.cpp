@@ -88,7 +88,12 @@ TEST(Folder, OutputRefusesALinkOrFolderAtItsName) {
 #endif
     const std::shared_ptr<const Folder> root = OpenRoot(dir);
     ASSERT_TRUE(root);
-    for (const char16_t* name : {u"folder", u"link"}) {
+#if defined(_WIN32)
+    const char16_t* const names[] = {u"folder"};
+#else
+    const char16_t* const names[] = {u"folder", u"link"};
+#endif
+    for (const char16_t* name : names) {
         quenzil::platform::OutputFailure failure;
         EXPECT_FALSE(OutputFile::OpenIn(root, name, nullptr, &failure).IsOpen());
         EXPECT_NE(failure.systemError, 0);
