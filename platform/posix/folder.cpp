@@ -2,6 +2,7 @@
 #include "quenzil/platform/posix/folder_state.h"
 
 #include "quenzil/platform/native_path.h"
+#include "quenzil/platform/replace_batch_state.h"
 #include "quenzil/platform/temp_registry.h"
 
 #include <fcntl.h>
@@ -79,18 +80,12 @@ std::string Folder::ShownPath() const { return _state->path; }
 
 std::u16string Folder::NameKey(std::u16string_view name) { return std::u16string(name); }
 
-ReplaceBatch::ReplaceBatch() : _state(std::make_unique<State>()) {}
-
 ReplaceBatch::~ReplaceBatch() {
     for (const PendingReplacement& file : _state->files) {
         unlinkat(file.folder->Handle().fd, file.temp.c_str(), 0);
         UnregisterTempFile(file.registrySlot);
     }
 }
-
-size_t ReplaceBatch::Size() const { return _state->files.size(); }
-
-size_t ReplaceBatch::FolderCount() const { return _state->folders; }
 
 std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
     std::vector<std::pair<size_t, OutputFailure>> failed;

@@ -3,6 +3,7 @@
 
 #include "quenzil/platform/native_path.h"
 #include "quenzil/platform/posix/folder_state.h"
+#include "quenzil/platform/replace_batch_state.h"
 #include "quenzil/platform/temp_name.h"
 #include "quenzil/platform/temp_registry.h"
 
@@ -382,9 +383,7 @@ bool OutputFile::Commit() {
             RemoveTemp(s);
             return false;
         }
-        ReplaceBatch::State& batch = s.batch->Pending();
-        if (batch.files.empty() || batch.files.back().folder != s.folder) ++batch.folders;
-        batch.files.push_back({s.folder, std::move(s.temp), s.target, s.registrySlot});
+        s.batch->Pending().Add({s.folder, std::move(s.temp), s.target, s.registrySlot});
         s.registrySlot = -1;
         s.temp.clear();
         return true;

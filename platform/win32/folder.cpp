@@ -2,6 +2,7 @@
 #include "quenzil/platform/win32/folder_state.h"
 
 #include "quenzil/platform/code_page.h"
+#include "quenzil/platform/replace_batch_state.h"
 #include "quenzil/platform/temp_registry.h"
 #include "quenzil/platform/win32/wide_string.h"
 
@@ -97,18 +98,12 @@ std::u16string Folder::NameKey(std::u16string_view name) {
     return win32::FromSystem(key);
 }
 
-ReplaceBatch::ReplaceBatch() : _state(std::make_unique<State>()) {}
-
 ReplaceBatch::~ReplaceBatch() {
     for (const PendingReplacement& file : _state->files) {
         DeleteFileW(file.temp.c_str());
         UnregisterTempFile(file.registrySlot);
     }
 }
-
-size_t ReplaceBatch::Size() const { return _state->files.size(); }
-
-size_t ReplaceBatch::FolderCount() const { return _state->folders; }
 
 std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
     std::vector<std::pair<size_t, OutputFailure>> failed;

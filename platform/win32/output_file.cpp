@@ -3,6 +3,7 @@
 
 #include "quenzil/platform/temp_name.h"
 #include "quenzil/platform/temp_registry.h"
+#include "quenzil/platform/replace_batch_state.h"
 #include "quenzil/platform/win32/folder_state.h"
 #include "quenzil/platform/win32/wide_string.h"
 
@@ -113,6 +114,22 @@ HANDLE CreateTemp(const std::wstring& target, std::wstring* tempPath, DWORD* err
 
 void SetFailure(OutputFailure* failure, DWORD error) {
     if (failure != nullptr) failure->systemError = int(error);
+}
+
+// Makes state a replacing output: its temporary file created beside the
+// target and registered. False when it cannot.
+bool StartTemp(OutputFile::State& state, OutputFailure* failure) {
+    DWORD error = 0;
+    HANDLE handle = CreateTemp(state.target, &state.temp, &error);
+    if (handle == INVALID_HANDLE_VALUE) {
+        SetFailure(failure, error);
+        return false;
+    }
+    state.handle = handle;
+    state.registrySlot = RegisterTempFile(state.temp);
+    state.replacing = true;
+    state.pending.Reserve();
+    return true;
 }
 
 bool Identity(HANDLE handle, DWORD* volume, DWORD* high, DWORD* low) {
@@ -236,16 +253,7 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
         }
     }
 
-    DWORD error = 0;
-    HANDLE handle = CreateTemp(state->target, &state->temp, &error);
-    if (handle == INVALID_HANDLE_VALUE) {
-        SetFailure(failure, error);
-        return OutputFile();
-    }
-    state->handle = handle;
-    state->registrySlot = RegisterTempFile(state->temp);
-    state->replacing = true;
-    state->pending.Reserve();
+    if (!StartTemp(*state, failure)) return OutputFile();
     return OutputFile(std::move(state));
 }
 
@@ -289,16 +297,7 @@ OutputFile OutputFile::OpenIn(std::shared_ptr<const Folder> folder, std::u16stri
         SetFailure(failure, GetLastError());
         return OutputFile();
     }
-    DWORD error = 0;
-    HANDLE handle = CreateTemp(state->target, &state->temp, &error);
-    if (handle == INVALID_HANDLE_VALUE) {
-        SetFailure(failure, error);
-        return OutputFile();
-    }
-    state->handle = handle;
-    state->registrySlot = RegisterTempFile(state->temp);
-    state->replacing = true;
-    state->pending.Reserve();
+    if (!StartTemp(*state, failure)) return OutputFile();
     return OutputFile(std::move(state));
 }
 
@@ -373,9 +372,7 @@ bool OutputFile::Commit() {
     s.handle = INVALID_HANDLE_VALUE;
     if (s.batch != nullptr && s.error == 0) {
         // The batch renames it with the others (replace_batch.h).
-        ReplaceBatch::State& batch = s.batch->Pending();
-        if (batch.files.empty() || batch.files.back().folder != s.folder) ++batch.folders;
-        batch.files.push_back({s.folder, std::move(s.temp), s.target, s.registrySlot});
+        s.batch->Pending().Add({s.folder, std::move(s.temp), s.target, s.registrySlot});
         s.registrySlot = -1;
         s.temp.clear();
         return true;

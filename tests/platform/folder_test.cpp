@@ -8,11 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -20,14 +18,6 @@ namespace fs = std::filesystem;
 using quenzil::platform::Folder;
 using quenzil::platform::OutputFile;
 using quenzil::platform::ReplaceBatch;
-
-std::vector<std::string> Names(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().u8string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::shared_ptr<const Folder> OpenRoot(const qtest::TempDir& dir) {
     quenzil::platform::OutputFailure failure;
@@ -154,9 +144,12 @@ TEST(ReplaceBatch, ReplacesTargetsOnlyAtItsCommit) {
             }
         }
         EXPECT_EQ(qtest::ReadFileBytes(dir.File("root/old")), commit ? "fresh" : "old");
-        EXPECT_EQ(Names(dir.File("root/sub")),
-                  commit ? std::vector<std::string>{"new"} : std::vector<std::string>{});
-        EXPECT_EQ(Names(dir.File("root")), (std::vector<std::string>{"old", "sub"}));
+        EXPECT_EQ(fs::exists(dir.File("root/sub/new")), commit);
+        // No temporary file stays either way.
+        size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.File("root")))
+            files += entry.is_regular_file();
+        EXPECT_EQ(files, commit ? 2u : 1u);
     }
 }
 
