@@ -27,6 +27,11 @@ struct ReplaceBatch::State {
         if (files.empty() || files.back().folder != file.folder) ++folders;
         files.push_back(std::move(file));
     }
+    // Every file handed over, the batch left empty.
+    std::vector<PendingReplacement> TakeAll() {
+        folders = 0;
+        return std::move(files);
+    }
 };
 
 }  // namespace quenzil::platform

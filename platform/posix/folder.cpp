@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -89,17 +90,25 @@ ReplaceBatch::~ReplaceBatch() {
 
 std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
     std::vector<std::pair<size_t, OutputFailure>> failed;
-    std::vector<PendingReplacement> files;
-    files.swap(_state->files);
-    _state->folders = 0;
+    const std::vector<PendingReplacement> files = _state->TakeAll();
     if (files.empty()) return failed;
-        // The bytes of every file reach the disk before any target is replaced:
-        // one flush of the file system where the system has it, else the output
-        // layer flushed each file before handing it over.
+    // The bytes of every file reach the disk before any target is replaced:
+    // one flush of each file system they lie on where the system has it,
+    // else the output layer flushed each file before handing it over.
+    int flushed = 0;
 #if defined(__linux__)
-    const int flushed = syncfs(files.front().folder->Handle().fd) == 0 ? 0 : errno;
-#else
-    const int flushed = 0;
+    std::vector<dev_t> devices;
+    const Folder* seen = nullptr;
+    for (const PendingReplacement& file : files) {
+        if (file.folder.get() == seen) continue;
+        seen = file.folder.get();
+        struct stat st;
+        if (fstat(seen->Handle().fd, &st) != 0 ||
+            std::find(devices.begin(), devices.end(), st.st_dev) != devices.end())
+            continue;
+        devices.push_back(st.st_dev);
+        if (syncfs(seen->Handle().fd) != 0 && flushed == 0) flushed = errno;
+    }
 #endif
     for (size_t i = 0; i < files.size(); ++i) {
         const PendingReplacement& file = files[i];

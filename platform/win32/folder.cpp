@@ -107,9 +107,7 @@ ReplaceBatch::~ReplaceBatch() {
 
 std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
     std::vector<std::pair<size_t, OutputFailure>> failed;
-    std::vector<PendingReplacement> files;
-    files.swap(_state->files);
-    _state->folders = 0;
+    const std::vector<PendingReplacement> files = _state->TakeAll();
     // Each file was flushed before it was handed over (Windows has no flush
     // of a whole volume for an ordinary process); the renames are written
     // through.
