@@ -35,7 +35,7 @@ public:
     // the last Commit (from 0), with the reason; their targets are unchanged.
     std::vector<std::pair<size_t, OutputFailure>> Commit();
 
-    struct State;  // the backend's list of handed-over files
+    struct State;  // the handed-over files (replace_batch_state.h), for the output layer
     State& Pending() { return *_state; }
 
 private:
