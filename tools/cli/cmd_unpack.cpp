@@ -10,17 +10,20 @@
 #include "tools/cli/error_report.h"
 #include "tools/cli/output_target.h"
 #include "tools/cli/text.h"
-#include "tools/writer/entry_name_rules.h"
+#include "quenzil/writer/entry_name_rules.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace quenzil::cli {
 namespace {
 
+namespace fs = std::filesystem;
 using quenzil::platform::Folder;
 using quenzil::platform::OutputFailure;
 using quenzil::platform::OutputFile;
@@ -232,7 +235,17 @@ int Unpack(const ParsedArgs& args) {
     Unpacker unpacker(args.positional[0]);
     OutputFailure failure;
     std::shared_ptr<const Folder> root = Folder::Open(WidenArg(args.positional[1]), &failure);
-    if (!root) throw InputError{"cannot open or create the folder: " + failure.Reason(), args.positional[1]};
+    if (!root) {
+        // What lies at DIR says which step failed: something there that is
+        // no folder (a link to nothing gives the system's reason), or none.
+        const std::string shown = "'" + ShownArg(args.positional[1]) + "'";
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(fs::path(WidenArg(args.positional[1])), error);
+        if (fs::exists(status) && !fs::is_symlink(status))
+            throw InputError{"cannot unpack into " + shown + ": it is not a folder"};
+        if (fs::exists(status)) throw InputError{"cannot unpack into " + shown + ": " + failure.Reason()};
+        throw InputError{"cannot create the folder " + shown + ": " + failure.Reason()};
+    }
     return unpacker.Run(std::move(root));
 }
 
