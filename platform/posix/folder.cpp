@@ -113,12 +113,14 @@ std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
     for (size_t i = 0; i < files.size(); ++i) {
         const PendingReplacement& file = files[i];
         const int fd = file.folder->Handle().fd;
-        int error = flushed;
-        if (error == 0 && renameat(fd, file.temp.c_str(), fd, file.target.c_str()) != 0) error = errno;
-        if (error != 0) {
+        OutputFailure failure;
+        failure.systemError = flushed;
+        if (flushed == 0 && renameat(fd, file.temp.c_str(), fd, file.target.c_str()) != 0) {
+            failure.systemError = errno;
+            failure.atRename = true;
+        }
+        if (failure.systemError != 0) {
             unlinkat(fd, file.temp.c_str(), 0);
-            OutputFailure failure;
-            failure.systemError = error;
             failed.emplace_back(i, failure);
         }
         UnregisterTempFile(file.registrySlot);

@@ -24,9 +24,11 @@ namespace quenzil::platform {
 struct OutputFile::State {
     int fd = -1;
     bool replacing = false;
+    bool inPlace = false;  // an existing regular file written from its start
     bool standardOutput = false;
-    std::string target;  // the file a commit replaces (links resolved)
-    std::string temp;    // the temporary file, while it exists
+    bool renameRefused = false;  // the failure came when the temporary file was renamed
+    std::string target;          // the file a commit replaces (links resolved)
+    std::string temp;            // the temporary file, while it exists
     // The folder that target and temp are names in (opened by OpenIn), else
     // none: they are paths, resolved from the current folder.
     std::shared_ptr<const Folder> folder;
@@ -103,6 +105,16 @@ int CreateTemp(int at, const std::string& target, mode_t mode, std::string* temp
     }
     *error = EEXIST;
     return -1;
+}
+
+// Opens an existing path for writing only, never creating it (links
+// followed); -1 with errno set when it cannot.
+int OpenExistingForWriting(const std::string& path) {
+    int fd;
+    do {
+        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 // Holds back SIGINT, SIGTERM and SIGHUP for this thread until released.
@@ -250,10 +262,7 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
             state->device = st.st_dev;
             state->inode = st.st_ino;
         } else {
-            int fd;
-            do {
-                fd = open(native.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            } while (fd < 0 && errno == EINTR);
+            const int fd = OpenExistingForWriting(native);
             if (fd < 0) {
                 SetFailure(failure, errno);
                 return OutputFile();
@@ -309,6 +318,36 @@ OutputFile OutputFile::OpenIn(std::shared_ptr<const Folder> folder, std::u16stri
         return OutputFile();
     }
     if (!StartTemp(*state, &st, failure)) return OutputFile();
+    return OutputFile(std::move(state));
+}
+
+OutputFile OutputFile::OpenInPlace(const std::u16string& path, OutputFailure* failure) {
+    SetFailure(failure, 0);
+    const std::string native = NativePath(path);
+    if (native.empty()) {
+        SetFailure(failure, ENOENT);
+        return OutputFile();
+    }
+    const int fd = OpenExistingForWriting(native);
+    if (fd < 0) {
+        SetFailure(failure, errno);
+        return OutputFile();
+    }
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int error = known ? EINVAL : errno;
+        close(fd);
+        SetFailure(failure, error);
+        return OutputFile();
+    }
+    auto state = std::make_unique<State>();
+    state->fd = fd;
+    state->inPlace = true;
+    state->targetExisted = true;
+    state->device = st.st_dev;
+    state->inode = st.st_ino;
+    state->pending.Reserve();
     return OutputFile(std::move(state));
 }
 
@@ -388,12 +427,17 @@ bool OutputFile::Commit() {
         s.temp.clear();
         return true;
     }
-    if (s.replacing && s.error == 0 && fsync(s.fd) != 0) s.Fail(errno);
+    if (s.inPlace && s.error == 0 &&
+        (s.position > uint64_t(LLONG_MAX) || ftruncate(s.fd, off_t(s.position)) != 0))
+        s.Fail(s.position > uint64_t(LLONG_MAX) ? EFBIG : errno);
+    if ((s.replacing || s.inPlace) && s.error == 0 && fsync(s.fd) != 0) s.Fail(errno);
     // Linux releases the descriptor even when close reports EINTR; never retry.
     if (close(s.fd) != 0) s.Fail(errno);
     s.fd = -1;
-    if (s.replacing && s.error == 0 && renameat(s.at, s.temp.c_str(), s.at, s.target.c_str()) != 0)
+    if (s.replacing && s.error == 0 && renameat(s.at, s.temp.c_str(), s.at, s.target.c_str()) != 0) {
         s.Fail(errno);
+        s.renameRefused = true;
+    }
     if (s.replacing) {
         if (s.error != 0) unlinkat(s.at, s.temp.c_str(), 0);
         UnregisterTempFile(s.registrySlot);
@@ -426,7 +470,10 @@ void OutputFile::Abandon() {
 
 OutputFailure OutputFile::LastFailure() const {
     OutputFailure failure;
-    if (_state != nullptr) failure.systemError = _state->error;
+    if (_state != nullptr) {
+        failure.systemError = _state->error;
+        failure.atRename = _state->renameRefused;
+    }
     return failure;
 }
 

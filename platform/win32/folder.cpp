@@ -117,6 +117,7 @@ std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             OutputFailure failure;
             failure.systemError = int(GetLastError());
+            failure.atRename = true;
             DeleteFileW(file.temp.c_str());
             failed.emplace_back(i, failure);
         }

@@ -54,7 +54,7 @@ public:
     // Opens the project file; throws as EntryReader does.
     explicit Unpacker(const std::string& projectArg)
         : _projectArg(projectArg),
-          _projectPath(WidenArg(projectArg)),
+          _projectPath(PathArg(projectArg)),
           _reader(_projectPath),
           _names(_reader.Names()) {
         // The document is the entry the reader takes: the first whose name
@@ -234,13 +234,14 @@ int Unpack(const ParsedArgs& args) {
     // The project file is opened before any folder is made for it.
     Unpacker unpacker(args.positional[0]);
     OutputFailure failure;
-    std::shared_ptr<const Folder> root = Folder::Open(WidenArg(args.positional[1]), &failure);
+    const std::u16string rootPath = PathArg(args.positional[1]);
+    std::shared_ptr<const Folder> root = Folder::Open(rootPath, &failure);
     if (!root) {
         // What lies at DIR says which step failed: something there that is
         // no folder (a link to nothing gives the system's reason), or none.
         const std::string shown = "'" + ShownArg(args.positional[1]) + "'";
         std::error_code error;
-        const fs::file_status status = fs::symlink_status(fs::path(WidenArg(args.positional[1])), error);
+        const fs::file_status status = fs::symlink_status(FileSystemPath(rootPath), error);
         if (fs::exists(status) && !fs::is_symlink(status))
             throw InputError{"cannot unpack into " + shown + ": it is not a folder"};
         if (fs::exists(status)) throw InputError{"cannot unpack into " + shown + ": " + failure.Reason()};
