@@ -1366,6 +1366,7 @@ TEST_F(CliTest, PathsThatAreNotUtf8NameTheirOwnFiles) {
         {{"info", "in\xff.kpf"}, 0, "file: in\\xff.kpf\n", ""},
         {{"test", "in\xff.kpf"}, 0, "in\\xff.kpf: OK\n", ""},
         {{"cat", "in\xff.kpf", "header.xml"}, 0, "<kor:ProjectFile", ""},
+        {{"unpack", "in\xff.kpf", "u\xff"}, 0, "", ""},
         {{"pack", "p\xff.kpf", "--header", "h\xff.xml", "--quiet"}, 0, "", ""},
         {{"test", "gone\xff"}, 1, "gone\\xff: cannot open: No such file or directory", ""},
         {{"version", "gone\xff"}, 1, "", "quenzil: gone\\xff" + refused},
@@ -1380,6 +1381,8 @@ TEST_F(CliTest, PathsThatAreNotUtf8NameTheirOwnFiles) {
     EXPECT_THAT(qtest::ReadFileBytes(File("out\xff")), HasSubstr("<kor:ProjectFile"));
     EXPECT_EQ(qtest::ReadFileBytes(File(replaced)), "unrelated");
     EXPECT_EQ(Run({"test", "p\xff.kpf"}).exitStatus, 0);
+    EXPECT_THAT(qtest::ReadFileBytes(File("u\xff/header.xml")), HasSubstr("<kor:ProjectFile"));
+    EXPECT_FALSE(Exists("u\xef\xbf\xbd"));
     EXPECT_FALSE(Exists("c.txt"));
 }
 
