@@ -23,8 +23,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace quenzil::platform {
+
+class Folder;
+class ReplaceBatch;
 
 // Why an output could not be opened or written: the system's error number
 // (errno values on POSIX, GetLastError values on Windows), 0 when none applies.
@@ -53,6 +57,15 @@ public:
     // exist or cannot take a new file, a regular file the caller may not
     // write, or a target that cannot be opened.
     static OutputFile Open(const std::u16string& path, OutputFailure* failure = nullptr);
+    // Opens the output that replaces the file name (one path component)
+    // inside folder, by the rules above for a regular file or a new one, the
+    // temporary file beside it. Nothing is looked up by path, and no link is
+    // followed: a name that is a link, a folder or anything but a regular file
+    // is refused, and a link planted there meanwhile is replaced, not
+    // followed. With a batch, Commit hands the closed file to it, and the
+    // batch replaces the target (replace_batch.h).
+    static OutputFile OpenIn(std::shared_ptr<const Folder> folder, std::u16string_view name,
+                             ReplaceBatch* batch, OutputFailure* failure = nullptr);
     // Opens the existing regular file at path (links followed) to be written
     // in place from its start: never created, renamed or removed. Commit cuts
     // the file at the current position; a failure part way, or Abandon, leaves

@@ -15,9 +15,12 @@ namespace {
 using Unit = NativeString::value_type;
 
 // A fixed table of lock-free slots: a signal handler may read it at any time,
-// so a slot holds either null or a complete, terminated copy of a path.
-constexpr int kSlots = 64;
+// so a slot holds either null or a complete, terminated copy of a path. It is
+// large enough for a batch of replacements (replace_batch.h); the search for a
+// free slot starts after the last one taken, so it rarely walks far.
+constexpr int kSlots = 16384;
 std::atomic<Unit*> g_slots[kSlots];
+std::atomic<int> g_next{0};
 
 void RemoveFile(const Unit* path) {
 #if defined(_WIN32)
@@ -32,9 +35,14 @@ void RemoveFile(const Unit* path) {
 int RegisterTempFile(const NativeString& path) {
     Unit* copy = new Unit[path.size() + 1];
     std::memcpy(copy, path.c_str(), (path.size() + 1) * sizeof(Unit));
-    for (int slot = 0; slot < kSlots; ++slot) {
+    const int start = g_next.load(std::memory_order_relaxed);
+    for (int step = 0; step < kSlots; ++step) {
+        const int slot = (start + step) % kSlots;
         Unit* expected = nullptr;
-        if (g_slots[slot].compare_exchange_strong(expected, copy)) return slot;
+        if (g_slots[slot].compare_exchange_strong(expected, copy)) {
+            g_next.store((slot + 1) % kSlots, std::memory_order_relaxed);
+            return slot;
+        }
     }
     delete[] copy;
     return -1;

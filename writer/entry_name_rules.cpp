@@ -4,7 +4,39 @@
 #include "quenzil/platform/code_page.h"
 #include "quenzil/reader/header_stream.h"
 
+#include <array>
+
 namespace quenzil::writer {
+namespace {
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+}
+
+// True when Windows opens a device for component: a device name, alone or
+// before an extension, white space before the extension ignored.
+bool IsWindowsDeviceName(std::string_view component) {
+    std::string_view base = component.substr(0, component.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN",    "AUX",
+                                                               "NUL", "CONIN$", "CONOUT$"};
+    for (std::string_view device : kPlain)
+        if (EqualIgnoringAsciiCase(base, device)) return true;
+    // COM and LPT with a digit or a superscript one, two or three (UTF-8).
+    if (base.size() < 4 || !(EqualIgnoringAsciiCase(base.substr(0, 3), "COM") ||
+                             EqualIgnoringAsciiCase(base.substr(0, 3), "LPT")))
+        return false;
+    const std::string_view number = base.substr(3);
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xc2\xb9" ||
+           number == "\xc2\xb2" || number == "\xc2\xb3";
+}
+
+}  // namespace
 
 std::string UnsafeEntryNameReason(std::string_view name) {
     if (name.empty()) return "it is empty";
@@ -16,6 +48,7 @@ std::string UnsafeEntryNameReason(std::string_view name) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\\') return "it holds a backslash";
         if (byte < 0x20 || byte == 0x7F) return "it holds a control character";
+        if (c == ':') return "it holds a ':' (a drive letter or an alternate stream on Windows)";
     }
     size_t start = 0;
     for (;;) {
@@ -24,6 +57,10 @@ std::string UnsafeEntryNameReason(std::string_view name) {
             name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (component == "..") return "it has a '..' component";
         if (component.empty()) return "it has an empty path component";
+        if (component != "." && (component.back() == '.' || component.back() == ' '))
+            return "it has a component that ends in a dot or a space, which Windows drops";
+        if (IsWindowsDeviceName(component))
+            return "it names a Windows device ('" + std::string(component) + "')";
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }

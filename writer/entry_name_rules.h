@@ -11,6 +11,10 @@ namespace quenzil::writer {
 // Why name is unsafe as an entry name, or empty when it is safe. Unsafe: an
 // empty name or path component, an absolute name ('/' first), a drive letter
 // ("c:"), a backslash, a ".." component, and NUL or other control characters.
+// So that a name means the same file on every system, also what Windows reads
+// otherwise: a ':' anywhere (a drive letter inside the name, an alternate
+// stream), a device name as a component ("NUL", "con.txt", "COM1"), and a
+// component ending in a dot or a space.
 std::string UnsafeEntryNameReason(std::string_view name);
 
 // Why name cannot name a blob entry ("holds white space", "is unsafe: ...",

@@ -3,6 +3,9 @@
 
 #include "quenzil/platform/io_fault.h"
 #include "quenzil/platform/native_path.h"
+#include "quenzil/platform/posix/folder_state.h"
+#include "quenzil/platform/replace_batch_state.h"
+#include "quenzil/platform/temp_name.h"
 #include "quenzil/platform/temp_registry.h"
 
 #include <fcntl.h>
@@ -15,7 +18,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace quenzil::platform {
@@ -28,6 +30,11 @@ struct OutputFile::State {
     bool renameRefused = false;  // the failure came when the temporary file was renamed
     std::string target;          // the file a commit replaces (links resolved)
     std::string temp;            // the temporary file, while it exists
+    // The folder that target and temp are names in (opened by OpenIn), else
+    // none: they are paths, resolved from the current folder.
+    std::shared_ptr<const Folder> folder;
+    int at = AT_FDCWD;
+    ReplaceBatch* batch = nullptr;  // takes the written file at Commit, when set
     int registrySlot = -1;
     bool targetExisted = false;
     dev_t device = 0;  // identity of the target (when it existed) or of fd
@@ -77,21 +84,19 @@ std::string BaseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Creates "DIR/.NAME.XXXXXXXX.tmp" exclusively; O_EXCL with O_CREAT never
-// follows a link that someone planted at that name.
-int CreateTemp(const std::string& target, mode_t mode, std::string* tempPath, int* error) {
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device random;
+// Creates "DIR/.NAME.XXXXXXXX.tmp" exclusively, relative to the folder at;
+// O_EXCL with O_CREAT never follows a link that someone planted at that name.
+int CreateTemp(int at, const std::string& target, mode_t mode, std::string* tempPath, int* error) {
     const std::string prefix = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::string name = prefix;
-        for (int i = 0; i < 10; ++i) name += kDigits[random() % 36];
+        name += TempNameDigits();
         name += ".tmp";
         int fd;
         do {
             fd = FailsWithErrno(IoCall::kOpen)
                      ? -1
-                     : open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+                     : openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
             *tempPath = std::move(name);
@@ -142,6 +147,53 @@ private:
 
 void SetFailure(OutputFailure* failure, int error) {
     if (failure != nullptr) failure->systemError = error;
+}
+
+// Removes the temporary file of a replacing output and forgets it.
+void RemoveTemp(OutputFile::State& state) {
+    unlinkat(state.at, state.temp.c_str(), 0);
+    UnregisterTempFile(state.registrySlot);
+    state.registrySlot = -1;
+    state.temp.clear();
+}
+
+// Makes state a replacing output: its temporary file created beside the
+// target and registered, with the owner and mode of the target when it
+// existed (*existing). False, nothing left behind, when it cannot.
+bool StartTemp(OutputFile::State& state, const struct stat* existing, OutputFailure* failure) {
+    int error = 0;
+    const mode_t mode = state.targetExisted ? (existing->st_mode & 07777) : 0666;
+    // An interrupt between the creation and the registration would leave
+    // the file behind: the interrupts wait until it is registered.
+    InterruptsHeld held;
+    // A new file gets 0666 less the umask, as any created file; an existing
+    // one's mode is set exactly, after creation, past the umask.
+    const int fd = CreateTemp(state.at, state.target, state.targetExisted ? 0600 : mode, &state.temp, &error);
+    if (fd < 0) {
+        SetFailure(failure, error);
+        return false;
+    }
+    state.fd = fd;
+    state.registrySlot =
+        RegisterTempFile(state.folder ? state.folder->Handle().path + "/" + state.temp : state.temp);
+    held.Release();
+    state.replacing = true;
+    state.pending.Reserve();
+    if (state.targetExisted) {
+        // Owner and group first (only a privileged process may change them;
+        // others keep their own), then the mode, which chown may clear.
+        if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+            // Not permitted: the file becomes the caller's, as any new file.
+        }
+        if (fchmod(fd, mode) != 0) {
+            SetFailure(failure, errno);
+            close(fd);
+            state.fd = -1;
+            RemoveTemp(state);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -231,39 +283,46 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
             return OutputFile(std::move(state));
         }
 
-        int error = 0;
-        const mode_t mode = state->targetExisted ? (st.st_mode & 07777) : 0666;
-        // An interrupt between the creation and the registration would leave
-        // the file behind: the interrupts wait until it is registered.
-        InterruptsHeld held;
-        // A new file gets 0666 less the umask, as any created file; an
-        // existing one's mode is set exactly, after creation, past the umask.
-        const int fd = CreateTemp(state->target, state->targetExisted ? 0600 : mode, &state->temp, &error);
-        if (fd < 0) {
-            SetFailure(failure, error);
-            return OutputFile();
-        }
-        state->fd = fd;
-        state->registrySlot = RegisterTempFile(state->temp);
-        held.Release();
-        state->replacing = true;
-        state->pending.Reserve();
-        if (state->targetExisted) {
-            // Owner and group first (only a privileged process may change
-            // them; others keep their own), then the mode, which chown may clear.
-            if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-                // Not permitted: the file becomes the caller's, as any new file.
-            }
-            if (fchmod(fd, mode) != 0) {
-                OutputFile abandoned(std::move(state));
-                SetFailure(failure, errno);
-                return OutputFile();
-            }
-        }
+        if (!StartTemp(*state, &st, failure)) return OutputFile();
         return OutputFile(std::move(state));
     }
     SetFailure(failure, EAGAIN);
     return OutputFile();
+}
+
+OutputFile OutputFile::OpenIn(std::shared_ptr<const Folder> folder, std::u16string_view name,
+                              ReplaceBatch* batch, OutputFailure* failure) {
+    SetFailure(failure, 0);
+    const std::string native = NativePath(name);
+    if (folder == nullptr || native.empty() || native.find('/') != std::string::npos) {
+        SetFailure(failure, EINVAL);
+        return OutputFile();
+    }
+    auto state = std::make_unique<State>();
+    state->at = folder->Handle().fd;
+    state->folder = std::move(folder);
+    state->batch = batch;
+    state->target = native;
+    struct stat st;
+    if (fstatat(state->at, native.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            SetFailure(failure, S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+            return OutputFile();
+        }
+        // A file the caller may not write is not replaced either.
+        if (faccessat(state->at, native.c_str(), W_OK, 0) != 0) {
+            SetFailure(failure, errno);
+            return OutputFile();
+        }
+        state->targetExisted = true;
+        state->device = st.st_dev;
+        state->inode = st.st_ino;
+    } else if (errno != ENOENT) {
+        SetFailure(failure, errno);
+        return OutputFile();
+    }
+    if (!StartTemp(*state, &st, failure)) return OutputFile();
+    return OutputFile(std::move(state));
 }
 
 OutputFile OutputFile::OpenInPlace(const std::u16string& path, OutputFailure* failure) {
@@ -357,6 +416,22 @@ bool OutputFile::Commit() {
         s.fd = -1;
         return s.error == 0;
     }
+    if (s.batch != nullptr && s.error == 0) {
+        // The batch flushes and renames it with the others (replace_batch.h).
+#if !defined(__linux__)
+        if (fsync(s.fd) != 0) s.Fail(errno);
+#endif
+        if (close(s.fd) != 0) s.Fail(errno);
+        s.fd = -1;
+        if (s.error != 0) {
+            RemoveTemp(s);
+            return false;
+        }
+        s.batch->Pending().Add({s.folder, std::move(s.temp), s.target, s.registrySlot});
+        s.registrySlot = -1;
+        s.temp.clear();
+        return true;
+    }
     if (s.inPlace && s.error == 0 &&
         (s.position > uint64_t(LLONG_MAX) || FailsWithErrno(IoCall::kWrite) ||
          ftruncate(s.fd, off_t(s.position)) != 0))
@@ -369,24 +444,29 @@ bool OutputFile::Commit() {
     if (close(s.fd) != 0) s.Fail(errno);
     s.fd = -1;
     if (s.replacing && s.error == 0 &&
-        (FailsWithErrno(IoCall::kRename) || rename(s.temp.c_str(), s.target.c_str()) != 0)) {
+        (FailsWithErrno(IoCall::kRename) || renameat(s.at, s.temp.c_str(), s.at, s.target.c_str()) != 0)) {
         s.Fail(errno);
         s.renameRefused = true;
     }
     if (s.replacing) {
-        if (s.error != 0) unlink(s.temp.c_str());
+        if (s.error != 0) unlinkat(s.at, s.temp.c_str(), 0);
         UnregisterTempFile(s.registrySlot);
         s.registrySlot = -1;
         s.temp.clear();
         if (s.error == 0) {
             // The new name lasts only once its folder is on the disk too.
             // Its failure is not reported: the file is in place and whole.
-            const int directory = FailsWithErrno(IoCall::kOpen) ? -1
-                                                                : open(DirectoryOf(s.target).c_str(),
-                                                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (directory >= 0) {
-                if (!FailsWithErrno(IoCall::kFlush)) fsync(directory);
-                close(directory);
+            if (s.folder) {
+                if (!FailsWithErrno(IoCall::kFlush)) fsync(s.at);
+            } else {
+                const int directory =
+                    FailsWithErrno(IoCall::kOpen)
+                        ? -1
+                        : open(DirectoryOf(s.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (directory >= 0) {
+                    if (!FailsWithErrno(IoCall::kFlush)) fsync(directory);
+                    close(directory);
+                }
             }
         }
     }
@@ -399,12 +479,7 @@ void OutputFile::Abandon() {
     if (!s.standardOutput) close(s.fd);
     s.fd = -1;
     s.pending.Discard();
-    if (s.replacing) {
-        unlink(s.temp.c_str());
-        UnregisterTempFile(s.registrySlot);
-        s.registrySlot = -1;
-        s.temp.clear();
-    }
+    if (s.replacing) RemoveTemp(s);
 }
 
 OutputFailure OutputFile::LastFailure() const {

@@ -1,14 +1,16 @@
 #include "quenzil/platform/output_file.h"
 #include "quenzil/platform/write_buffer.h"
 
+#include "quenzil/platform/temp_name.h"
 #include "quenzil/platform/temp_registry.h"
 #include "quenzil/platform/win32/io_fault_calls.h"
+#include "quenzil/platform/replace_batch_state.h"
+#include "quenzil/platform/win32/folder_state.h"
 #include "quenzil/platform/win32/wide_string.h"
 
 #include <windows.h>
 
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace quenzil::platform {
@@ -18,9 +20,11 @@ struct OutputFile::State {
     bool replacing = false;
     bool inPlace = false;  // an existing regular file written from its start
     bool standardOutput = false;
-    bool renameRefused = false;  // the failure came when the temporary file was renamed
-    std::wstring target;         // the file a commit replaces (links resolved)
-    std::wstring temp;           // the temporary file, while it exists
+    bool renameRefused = false;            // the failure came when the temporary file was renamed
+    std::wstring target;                   // the file a commit replaces (links resolved)
+    std::wstring temp;                     // the temporary file, while it exists
+    std::shared_ptr<const Folder> folder;  // held while target lies in it (OpenIn)
+    ReplaceBatch* batch = nullptr;         // takes the written file at Commit, when set
     int registrySlot = -1;
     bool targetExisted = false;
     DWORD volume = 0;  // identity of the target (when it existed) or of the handle
@@ -95,12 +99,10 @@ std::wstring FinalPath(HANDLE handle) {
 // Creates "DIR\.NAME.XXXXXXXXXX.tmp"; CREATE_NEW fails on any existing name,
 // a planted link included. Deleting is shared so an interrupt can remove it.
 HANDLE CreateTemp(const std::wstring& target, std::wstring* tempPath, DWORD* error) {
-    static const wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device random;
     const std::wstring prefix = DirectoryOf(target) + L"\\." + BaseNameOf(target) + L".";
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::wstring name = prefix;
-        for (int i = 0; i < 10; ++i) name += kDigits[random() % 36];
+        for (char digit : TempNameDigits()) name += wchar_t(digit);
         name += L".tmp";
         HANDLE handle = win32::FailsWithLastError(IoCall::kOpen)
                             ? INVALID_HANDLE_VALUE
@@ -119,6 +121,22 @@ HANDLE CreateTemp(const std::wstring& target, std::wstring* tempPath, DWORD* err
 
 void SetFailure(OutputFailure* failure, DWORD error) {
     if (failure != nullptr) failure->systemError = int(error);
+}
+
+// Makes state a replacing output: its temporary file created beside the
+// target and registered. False when it cannot.
+bool StartTemp(OutputFile::State& state, OutputFailure* failure) {
+    DWORD error = 0;
+    HANDLE handle = CreateTemp(state.target, &state.temp, &error);
+    if (handle == INVALID_HANDLE_VALUE) {
+        SetFailure(failure, error);
+        return false;
+    }
+    state.handle = handle;
+    state.registrySlot = RegisterTempFile(state.temp);
+    state.replacing = true;
+    state.pending.Reserve();
+    return true;
 }
 
 bool Identity(HANDLE handle, DWORD* volume, DWORD* high, DWORD* low) {
@@ -245,16 +263,51 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
         }
     }
 
-    DWORD error = 0;
-    HANDLE handle = CreateTemp(state->target, &state->temp, &error);
-    if (handle == INVALID_HANDLE_VALUE) {
-        SetFailure(failure, error);
+    if (!StartTemp(*state, failure)) return OutputFile();
+    return OutputFile(std::move(state));
+}
+
+OutputFile OutputFile::OpenIn(std::shared_ptr<const Folder> folder, std::u16string_view name,
+                              ReplaceBatch* batch, OutputFailure* failure) {
+    SetFailure(failure, 0);
+    const std::wstring native = win32::ToSystem(name);
+    if (folder == nullptr || native.empty() || native.find_first_of(L"\\/:") != std::wstring::npos) {
+        SetFailure(failure, ERROR_INVALID_NAME);
         return OutputFile();
     }
-    state->handle = handle;
-    state->registrySlot = RegisterTempFile(state->temp);
-    state->replacing = true;
-    state->pending.Reserve();
+    auto state = std::make_unique<State>();
+    state->target = folder->Handle().path + L"\\" + native;
+    state->folder = std::move(folder);
+    state->batch = batch;
+    // What the name is, a reparse point opened itself rather than followed.
+    HANDLE probe = CreateFileW(state->target.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        DWORD error = 0;
+        if (GetFileType(probe) != FILE_TYPE_DISK || !GetFileInformationByHandle(probe, &info))
+            error = ERROR_INVALID_NAME;
+        else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            error = ERROR_CANT_RESOLVE_FILENAME;
+        else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            error = ERROR_DIRECTORY;
+        else if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+            error = ERROR_ACCESS_DENIED;
+        CloseHandle(probe);
+        if (error != 0) {
+            SetFailure(failure, error);
+            return OutputFile();
+        }
+        state->targetExisted = true;
+        state->volume = info.dwVolumeSerialNumber;
+        state->indexHigh = info.nFileIndexHigh;
+        state->indexLow = info.nFileIndexLow;
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        SetFailure(failure, GetLastError());
+        return OutputFile();
+    }
+    if (!StartTemp(*state, failure)) return OutputFile();
     return OutputFile(std::move(state));
 }
 
@@ -369,15 +422,25 @@ bool OutputFile::Commit() {
     if (win32::FailsWithLastError(IoCall::kClose)) s.Fail(GetLastError());
     if (!CloseHandle(s.handle)) s.Fail(GetLastError());
     s.handle = INVALID_HANDLE_VALUE;
+    if (s.batch != nullptr && s.error == 0) {
+        // The batch renames it with the others (replace_batch.h).
+        s.batch->Pending().Add({s.folder, std::move(s.temp), s.target, s.registrySlot});
+        s.registrySlot = -1;
+        s.temp.clear();
+        return true;
+    }
     if (s.replacing && s.error == 0 && win32::FailsWithLastError(IoCall::kRename)) {
         s.Fail(GetLastError());
         s.renameRefused = true;
     }
     if (s.replacing && s.error == 0) {
         // ReplaceFileW keeps the target's attributes and security; a new
-        // target (or a file system without it) takes the plain rename.
-        bool moved = s.targetExisted && ReplaceFileW(s.target.c_str(), s.temp.c_str(), nullptr,
-                                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+        // target (or a file system without it) takes the plain rename, and so
+        // does a name in a held folder, which is replaced itself even when a
+        // link was planted there.
+        bool moved = s.targetExisted && !s.folder &&
+                     ReplaceFileW(s.target.c_str(), s.temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                  nullptr, nullptr);
         if (!moved)
             moved = MoveFileExW(s.temp.c_str(), s.target.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sys/wait.h>
 #include <functional>
@@ -657,7 +658,7 @@ TEST_F(CliTest, CatAndUnpackReportInTheCommonForm) {
     qtest::WriteFileBytes(File("plan.txt"), "a plan");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"cat", "bad-crc.kpf", evil},
-         "quenzil: bad-crc.kpf: entry 'e\\x1b]0;t\\x07\\u009b' is damaged (record layer error -105)\n"},
+         "quenzil: bad-crc.kpf: entry 'e\\x1b]0;t\\x07\\u009b': CRC-32 differs from the recorded one\n"},
         {{"cat", "missing.kpf", "notes"},
          "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
         {{"cat", SamplePath("plain.kpf"), "no\x1bpe"},
@@ -919,7 +920,7 @@ TEST_F(CliTest, UnpackWritesSoundEntriesAndNothingOutsideItsFolder) {
     const CliResult r = Run({"unpack", "hostile.kpf", "u"});
     EXPECT_EQ(r.exitStatus, 1);
     for (const char* named :
-         {"absolute", "'../escaped'", "escaped2", "c:drive", "back\\x5cslash", "ctl\\x1b[2J", "link/through"})
+         {"absolute", "'../escaped'", "escaped2", "c:drive", "'back\\slash'", "ctl\\x1b[2J", "link/through"})
         EXPECT_THAT(r.err, HasSubstr(named));
     EXPECT_EQ(qtest::ReadFileBytes(File("u/header.xml")), "<kor:ProjectFile/>");
     EXPECT_EQ(qtest::ReadFileBytes(File("u/ok/inner.bin")), "inner");
@@ -938,6 +939,129 @@ TEST_F(CliTest, UnpackWritesSoundEntriesAndNothingOutsideItsFolder) {
     EXPECT_EQ(qtest::ReadFileBytes(File("new/folder/header.xml")), Run({"extract", "p.kpf"}).out);
     EXPECT_EQ(qtest::ReadFileBytes(File("new/folder/stored.bin")), "stored bytes");
     EXPECT_EQ(qtest::ReadFileBytes(File("new/folder/dir/deflated.bin")), std::string(3000, 'd'));
+}
+
+// A container of the given entries, in order, each deflated.
+void WriteEntries(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    MZipArchive archive;
+    ASSERT_TRUE(archive.Create(qtest::Widen(path)));
+    for (const auto& [name, data] : entries) {
+        MZipFile entry = archive.OpenNewFile(name, eSAXCompressionDefault);
+        archive.WriteFile(entry, data.data(), uint32_t(data.size()));
+        archive.CloseNewFile(entry);
+    }
+    ASSERT_TRUE(archive.Close());
+}
+
+// The files below a folder with their bytes, by their paths from it.
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(folder).string()] =
+                qtest::ReadFileBytes(entry.path().string());
+    return files;
+}
+
+// Entries that name one file, or a name Windows reads otherwise: the first
+// entry of a file is kept, every other one is refused and named.
+TEST_F(CliTest, UnpackRefusesEntriesThatCollideOrMeanOtherFilesOnWindows) {
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> errHas;
+    };
+    const Case cases[] = {
+        {"the same name twice",
+         {{"x", "first"}, {"x", "second"}},
+         {{"x", "first"}},
+         {"refused entry 'x': it names the same file as entry 'x'"}},
+        {"x and ./x",
+         {{"x", "first"}, {"./x", "second"}},
+         {{"x", "first"}},
+         {"refused entry './x': it names the same file as entry 'x'"}},
+        {"invalid bytes that widen alike",
+         {{"n\xff", "first"}, {"n\xfe", "second"}},
+         {{"n\xef\xbf\xbd", "first"}},
+         {"it names the same file as entry 'n"}},
+        {"a file where a folder is needed",
+         {{"d", "file"}, {"d/x", "inner"}},
+         {{"d", "file"}},
+         {"refused entry 'd/x': it needs a folder where entry 'd' is a file"}},
+        {"a file where a folder was made",
+         {{"d/x", "inner"}, {"d", "file"}},
+         {{"d/x", "inner"}},
+         {"refused entry 'd': it names a file where entry 'd/x' has a folder"}},
+        {"Windows names",
+         {{"a/C:/x", "1"},
+          {"file:stream", "2"},
+          {"NUL", "3"},
+          {"d/con.txt", "4"},
+          {"COM1", "5"},
+          {"dir./x", "6"},
+          {"space ", "7"},
+          {"ok.txt", "8"}},
+         {{"ok.txt", "8"}},
+         {"'a/C:/x': it holds a ':'", "'file:stream': it holds a ':'", "'NUL': it names a Windows device",
+          "'d/con.txt': it names a Windows device", "'COM1': it names a Windows device",
+          "'dir./x': it has a component that ends in a dot or a space", "'space ': it has a component"}},
+        {"a C1 control in a refused name", {{"../\xc2\x9b[2J", "x"}}, {}, {"refused entry '../\\u009b[2J'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteEntries(File("c.kpf"), c.entries);
+        std::filesystem::remove_all(File("u"));
+        const CliResult r = Run({"unpack", "c.kpf", "u"});
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(FilesBelow(File("u")), c.files);
+        for (const std::string& line : c.errHas) EXPECT_THAT(r.err, HasSubstr(line));
+        EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos);
+    }
+}
+
+// Only the entry the reader takes as the document is deciphered; another
+// spelling of its name is written as its bytes.
+TEST_F(CliTest, UnpackDeciphersOnlyTheDocument) {
+    quenzil::writer::ProjectFileOptions options;
+    options.level = 1;
+    options.key = 77;
+    options.extraEntries = {{"HEADER.XML", "raw bytes", eSAXCompressionNone}};
+    WriteProject(File("p.kpf"), "<kor:ProjectFile/>", options);
+    const CliResult r = Run({"unpack", "p.kpf", "u"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(qtest::ReadFileBytes(File("u/header.xml")), "<kor:ProjectFile/>");
+    EXPECT_EQ(qtest::ReadFileBytes(File("u/HEADER.XML")), "raw bytes");
+}
+
+// A damaged entry is named with the reason `test` gives, the name escaped,
+// and a folder that cannot be used with the system's reason.
+TEST_F(CliTest, UnpackSaysWhatIsWrongInTheWordsOfTest) {
+    WriteEntries(File("ok.kpf"), {{"header.xml", "<kor:ProjectFile/>"}});
+    {
+        quenzil::writer::ProjectFileOptions options;
+        options.extraEntries = {{"bad\xc2\x9b", "stored bytes", eSAXCompressionNone}};
+        WriteProject(File("bad.kpf"), "<kor:ProjectFile/>", options);
+        std::string bytes = qtest::ReadFileBytes(File("bad.kpf"));
+        bytes[bytes.find("stored bytes")] = 'S';
+        qtest::WriteFileBytes(File("bad.kpf"), bytes);
+    }
+    qtest::WriteFileBytes(File("file"), "");
+    std::filesystem::create_symlink("gone", File("dangling"));
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"unpack", "bad.kpf", "u"},
+         "quenzil: bad.kpf: entry 'bad\\u009b': CRC-32 differs from the recorded one\n"},
+        {{"unpack", "ok.kpf", "file"}, "quenzil: cannot unpack into 'file': it is not a folder\n"},
+        {{"unpack", "ok.kpf", "dangling"},
+         "quenzil: cannot unpack into 'dangling': No such file or directory\n"},
+    };
+    for (const auto& [args, line] : cases) {
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.exitStatus, 1) << args[2];
+        EXPECT_EQ(r.err, line) << args[2];
+    }
+    EXPECT_THAT(Run({"test", "bad.kpf"}).out, HasSubstr("CRC-32 differs from the recorded one"));
+    EXPECT_FALSE(std::filesystem::exists(File("u/bad\xc2\x9b")));
 }
 
 // ---- test ----
@@ -1242,6 +1366,7 @@ TEST_F(CliTest, PathsThatAreNotUtf8NameTheirOwnFiles) {
         {{"info", "in\xff.kpf"}, 0, "file: in\\xff.kpf\n", ""},
         {{"test", "in\xff.kpf"}, 0, "in\\xff.kpf: OK\n", ""},
         {{"cat", "in\xff.kpf", "header.xml"}, 0, "<kor:ProjectFile", ""},
+        {{"unpack", "in\xff.kpf", "u\xff"}, 0, "", ""},
         {{"pack", "p\xff.kpf", "--header", "h\xff.xml", "--quiet"}, 0, "", ""},
         {{"test", "gone\xff"}, 1, "gone\\xff: cannot open: No such file or directory", ""},
         {{"version", "gone\xff"}, 1, "", "quenzil: gone\\xff" + refused},
@@ -1256,6 +1381,8 @@ TEST_F(CliTest, PathsThatAreNotUtf8NameTheirOwnFiles) {
     EXPECT_THAT(qtest::ReadFileBytes(File("out\xff")), HasSubstr("<kor:ProjectFile"));
     EXPECT_EQ(qtest::ReadFileBytes(File(replaced)), "unrelated");
     EXPECT_EQ(Run({"test", "p\xff.kpf"}).exitStatus, 0);
+    EXPECT_THAT(qtest::ReadFileBytes(File("u\xff/header.xml")), HasSubstr("<kor:ProjectFile"));
+    EXPECT_FALSE(Exists("u\xef\xbf\xbd"));
     EXPECT_FALSE(Exists("c.txt"));
 }
 

@@ -1,8 +1,11 @@
 // The tool's own building blocks: error descriptions, argument parsing, the
-// progress line, JSON quoting, the placeholder stream of `pack` and the rule
-// for safe entry names.
+// progress line, JSON quoting, the placeholder stream of `pack`, the rule for
+// safe entry names and the entry reader of `cat` and `unpack`.
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/errors/zip_archive_error.h"
+#include "tests/support/project_files.h"
+#include "tests/support/temp_dir.h"
+#include "tools/cli/entry_copy.h"
 #include "tools/cli/args.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/json_writer.h"
@@ -267,7 +270,8 @@ TEST(CliPlaceholderStream, UnknownPlaceholdersFailAndEndlessOnesAreText) {
 }
 
 TEST(EntryNameRules, RefuseNamesThatLeadOutsideAFolder) {
-    for (const char* safe : {"a", "blob_1", "dir/file.bin", "a..b", "..a/b..", "./a", "R&D", "caf\xc3\xa9"})
+    for (const char* safe : {"a", "blob_1", "dir/file.bin", "a..b", "..a/b.x", "./a", "R&D", "caf\xc3\xa9",
+                             "console", "nullify.txt", "com10", "lpt", "a.con", "x/.hidden"})
         EXPECT_EQ(quenzil::writer::UnsafeEntryNameReason(safe), "") << safe;
     const std::pair<std::string, const char*> unsafe[] = {
         {"", "empty"},
@@ -284,9 +288,45 @@ TEST(EntryNameRules, RefuseNamesThatLeadOutsideAFolder) {
         {"a\x1b[2J", "control"},
         {"line\nbreak", "control"},
         {"del\x7f", "control"},
+        // What Windows reads as another file: refused everywhere alike.
+        {"a/C:/x", "':'"},
+        {"file:stream", "':'"},
+        {"NUL", "Windows device"},
+        {"a/con.txt", "Windows device"},
+        {"Aux .log", "Windows device"},
+        {"com1", "Windows device"},
+        {"LPT9.x.y", "Windows device"},
+        {"COM\xc2\xb9", "Windows device"},
+        {"CONIN$", "Windows device"},
+        {"dir./x", "ends in a dot or a space"},
+        {"a/b.", "ends in a dot or a space"},
+        {"trailing ", "ends in a dot or a space"},
+        {"..a/b..", "ends in a dot or a space"},
     };
     for (const auto& [name, reason] : unsafe)
         EXPECT_NE(quenzil::writer::UnsafeEntryNameReason(name).find(reason), std::string::npos) << name;
+}
+
+// Select walks on from the entry it made current when asked for a later one,
+// and starts again for an earlier one: every order reaches the right entry.
+TEST(EntryReader, SelectsEntriesInAnyOrder) {
+    qtest::TempDir dir;
+    quenzil::writer::ProjectFileOptions options;
+    for (int i = 0; i < 5; ++i)
+        options.extraEntries.push_back({"e" + std::to_string(i), "bytes " + std::to_string(i)});
+    qtest::WriteProject(dir.File("p.kpf"), "<kor:ProjectFile/>", options);
+    quenzil::cli::EntryReader reader(dir.WideFile("p.kpf"));
+    const std::vector<std::string> names = reader.Names();
+    ASSERT_EQ(names.size(), 6u);  // "header.xml" first
+    for (const size_t index : {1, 2, 4, 4, 2, 5, 1, 3}) {
+        quenzil::platform::OutputFile output = quenzil::platform::OutputFile::Open(dir.WideFile("out"));
+        ASSERT_TRUE(reader.Select(index));
+        reader.CopyTo(output, "out");
+        ASSERT_TRUE(output.Commit());
+        EXPECT_EQ(qtest::ReadFileBytes(dir.File("out")), "bytes " + std::to_string(index - 1)) << index;
+    }
+    EXPECT_FALSE(reader.Select(6));
+    EXPECT_TRUE(reader.Select(0));
 }
 
 }  // namespace

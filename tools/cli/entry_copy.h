@@ -5,6 +5,7 @@
 #include "quenzil/platform/output_file.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ public:
     // Throws InputError when the directory breaks off.
     std::vector<std::string> Names();
     // Makes the index-th entry of Names() current; false when there is none.
+    // Selecting the entries in directory order walks the directory once.
     bool Select(size_t index);
     // Writes the current entry's bytes into output (not committed). Throws
     // InputError naming the entry when its data are damaged, shorter than
@@ -34,7 +36,13 @@ public:
 
 private:
     unz_archive* _archive;
+    size_t _current = SIZE_MAX;  // the entry Select made current, when known
+    std::vector<char> _buffer;   // one block of an entry's bytes
 };
+
+// Why the record layer could not deliver an entry's bytes, for its result
+// code (UNZ_CRCERROR: "CRC-32 differs from the recorded one").
+std::string EntryReadFailure(int code);
 
 // The index of the entry named name: an exact match first, else the first
 // one equal without regard to ASCII case (as the library's lookups compare);

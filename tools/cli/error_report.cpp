@@ -134,16 +134,6 @@ std::string WithFile(const std::string& shownFile, const std::string& text) {
 
 std::string ArgUtf8(const std::string& arg) { return Utf8(PathArg(arg)); }
 
-// The path for std::filesystem. Where the standard library cannot convert it
-// (a POSIX name holding bytes that are not UTF-8), its bytes name the file.
-std::filesystem::path FileSystemPath(const std::u16string& path) {
-    try {
-        return std::filesystem::path(path);
-    } catch (const std::exception&) {
-        return std::filesystem::path(quenzil::platform::NativePath(path));
-    }
-}
-
 bool Missing(const std::u16string& path) {
     if (path.empty()) return false;
     std::error_code error;

@@ -12,6 +12,7 @@
 #include "quenzil/reader/sax_reader.h"
 #include "tools/cli/block_cached_file.h"
 #include "tools/cli/container_listing.h"
+#include "tools/cli/entry_copy.h"
 #include "tools/cli/entry_lookup.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/text.h"
@@ -47,17 +48,6 @@ std::string Display(const std::string& name) {
 }
 
 std::string Quoted(const std::string& name) { return "\"" + Display(name) + "\""; }
-
-std::string ReadFailure(int code) {
-    switch (code) {
-        case UNZ_CRCERROR:
-            return "CRC-32 differs from the recorded one";
-        case UNZ_ERRNO:
-            return "cannot be read from the file";
-        default:
-            return "damaged data (code " + std::to_string(code) + ")";
-    }
-}
 
 // Refuses an entry whose local header tells another story than the
 // directory: another name, or encryption, which project files never use and
@@ -103,12 +93,12 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
         int got;
         while ((got = unzReadCurrentFile(archive.get(), buffer.data(), uint32_t(buffer.size()))) > 0) {
         }
-        if (got < 0) throw Problem{"entry " + Quoted(name) + ": " + ReadFailure(got), Display(name)};
+        if (got < 0) throw Problem{"entry " + Quoted(name) + ": " + EntryReadFailure(got), Display(name)};
         const bool whole = unzeof(archive.get()) == 1;
         const int closed = unzCloseCurrentFile(archive.get());
         if (!whole) throw Problem{"entry " + Quoted(name) + ": shorter than recorded", Display(name)};
         if (closed != UNZ_OK)
-            throw Problem{"entry " + Quoted(name) + ": " + ReadFailure(closed), Display(name)};
+            throw Problem{"entry " + Quoted(name) + ": " + EntryReadFailure(closed), Display(name)};
         entries.push_back({name, info.uncompressed_size});
     }
     if (walk != UNZ_END_OF_LIST_OF_FILE) {

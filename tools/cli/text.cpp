@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <memory>
 
 namespace quenzil::cli {
@@ -133,6 +135,14 @@ bool FlushStandardOutput() {
 
 std::string StandardOutputFailure() {
     return g_standardOutputError == 0 ? std::string() : std::strerror(g_standardOutputError);
+}
+
+std::filesystem::path FileSystemPath(const std::u16string& path) {
+    try {
+        return std::filesystem::path(path);
+    } catch (const std::exception&) {
+        return std::filesystem::path(quenzil::platform::NativePath(path));
+    }
 }
 
 }  // namespace quenzil::cli

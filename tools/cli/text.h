@@ -3,6 +3,7 @@
 // code page (UTF-8 unless changed), output is written as UTF-8.
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ std::u16string WidenArg(std::string_view arg);
 // POSIX path is bytes, and bytes that are not UTF-8 are carried unchanged
 // (platform/native_path.h) rather than read as U+FFFD, which names another file.
 std::u16string PathArg(std::string_view arg);
+
+// The path for std::filesystem. Where the standard library cannot convert it
+// (a POSIX name holding bytes that are not UTF-8), its bytes name the file.
+std::filesystem::path FileSystemPath(const std::u16string& path);
 
 // Throws InputError (naming arg) unless the ANSI code page spells the path
 // arg byte for byte, for the library's calls that take narrow ANSI paths;
