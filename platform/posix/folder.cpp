@@ -1,6 +1,7 @@
 #include "quenzil/platform/folder.h"
 #include "quenzil/platform/posix/folder_state.h"
 
+#include "quenzil/platform/io_fault.h"
 #include "quenzil/platform/native_path.h"
 #include "quenzil/platform/replace_batch_state.h"
 #include "quenzil/platform/temp_registry.h"
@@ -20,7 +21,9 @@ namespace {
 int OpenFolderAt(int at, const char* name, int extraFlags) {
     int fd;
     do {
-        fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
+        fd = FailsWithErrno(IoCall::kOpen)
+                 ? -1
+                 : openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -62,7 +65,9 @@ std::shared_ptr<const Folder> Folder::Open(const std::u16string& path, OutputFai
 std::shared_ptr<const Folder> Folder::OpenChild(std::u16string_view name, OutputFailure* failure) const {
     const std::string native = NativePath(name);
     if (native.empty() || native.find('/') != std::string::npos) return Refused(failure, EINVAL);
-    if (mkdirat(_state->fd, native.c_str(), 0777) != 0 && errno != EEXIST) return Refused(failure, errno);
+    if ((FailsWithErrno(IoCall::kMakeDirectory) || mkdirat(_state->fd, native.c_str(), 0777) != 0) &&
+        errno != EEXIST)
+        return Refused(failure, errno);
     // O_NOFOLLOW: a link there, made before or after mkdirat, is refused (ELOOP).
     const int fd = OpenFolderAt(_state->fd, native.c_str(), O_NOFOLLOW);
     if (fd < 0) return Refused(failure, errno);
@@ -107,7 +112,8 @@ std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
             std::find(devices.begin(), devices.end(), st.st_dev) != devices.end())
             continue;
         devices.push_back(st.st_dev);
-        if (syncfs(seen->Handle().fd) != 0 && flushed == 0) flushed = errno;
+        if ((FailsWithErrno(IoCall::kFlush) || syncfs(seen->Handle().fd) != 0) && flushed == 0)
+            flushed = errno;
     }
 #endif
     for (size_t i = 0; i < files.size(); ++i) {
@@ -115,7 +121,8 @@ std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
         const int fd = file.folder->Handle().fd;
         OutputFailure failure;
         failure.systemError = flushed;
-        if (flushed == 0 && renameat(fd, file.temp.c_str(), fd, file.target.c_str()) != 0) {
+        if (flushed == 0 && (FailsWithErrno(IoCall::kRename) ||
+                             renameat(fd, file.temp.c_str(), fd, file.target.c_str()) != 0)) {
             failure.systemError = errno;
             failure.atRename = true;
         }

@@ -179,6 +179,14 @@ bool OneLine(const std::string& message) {
     return !message.empty() && message.find('\n') == message.size() - 1;
 }
 
+// unpack names each entry it could not write on a line of its own.
+bool LinePerEntry(const std::string& message) {
+    if (message.empty() || message.back() != '\n') return false;
+    for (size_t at = 0; at < message.size(); at = message.find('\n', at) + 1)
+        if (message.compare(at, 9, "quenzil: ") != 0) return false;
+    return true;
+}
+
 // The faults each run tries: the failures on every kind of call, the retried
 // ones where they apply.
 const std::vector<std::pair<IoFault, const char*>> kFaults = {
@@ -262,7 +270,9 @@ private:
                               << " expected";
         }
         const bool retried = !quenzil::platform::IsFailure(fault) || fault == IoFault::kInterrupted;
-        const bool reported = whole || (!retried && !outcome.ok && OneLine(outcome.message));
+        const bool reported =
+            whole || (!retried && !outcome.ok &&
+                      (_case.output == "OUT" ? LinePerEntry(outcome.message) : OneLine(outcome.message)));
         if (reported) ++row.reported;
         EXPECT_TRUE(reported) << where << ": " << (outcome.ok ? "success" : "failure: " + outcome.message);
 
