@@ -1,6 +1,6 @@
 # Installation: the shared library with its versioned SONAME, the sibling
 # module, the public headers under include/quenzil/<module>/, the command-line
-# tool, a CMake package (find_package(Quenzil) -> Quenzil::quenzil) and a
+# tool, a CMake package (find_package(Quenzil), or quenzil -> Quenzil::quenzil) and a
 # pkg-config file (quenzil.pc).
 include(CMakePackageConfigHelpers)
 
@@ -53,6 +53,7 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/QuenzilConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuenzilConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/QuenzilConfig.cmake ${PROJECT_BINARY_DIR}/QuenzilConfigVersion.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/quenzil-config.cmake ${CMAKE_CURRENT_LIST_DIR}/quenzil-config-version.cmake
         DESTINATION ${QUENZIL_CMAKE_DIR} COMPONENT Development)
 
 # pkg-config: paths relative to the file's own place, so an installed tree can

@@ -50,6 +50,8 @@ bool MXMLExpat::_HandleTag(const std::u16string& name) {
 
 void MXMLExpat::_HandleEndTag(const std::u16string& name) { (void)name; }
 
+void MXMLExpat::_HandleAttributes(const char16_t* const* attributes) { (void)attributes; }
+
 void MXMLExpat::_Close() {
     if (_file != quenzil::platform::kInvalidFileHandle) {
         quenzil::platform::CloseFile(_file);
@@ -74,6 +76,7 @@ void MXMLExpat::_CreateParser() {
     _skipDepth = _noSkipDepth;
     _callbackError = nullptr;
     _failed = false;
+    _parseBufferLength = 0;
 
     // The parser's allocations are bounded (xml/parser_memory.h): a document
     // whose token outgrows the budget fails like a malformed one.
@@ -105,10 +108,19 @@ char* MXMLExpat::_GetParseBuffer(int length) {
     if (buffer == nullptr) {
         throw MSAXError::MParse();
     }
+    _parseBufferLength = length;
     return static_cast<char*>(buffer);
 }
 
 void MXMLExpat::_ParseInPlace(int count, bool isFinal) {
+    // Expat trusts the count it is given: one outside the buffer it handed
+    // out would make it read past that buffer. The reader's counts are chunk
+    // sizes within [0, 4096]; anything else is refused before Expat sees it.
+    if (count < 0 || count > _parseBufferLength) {
+        _RecordParseFailure("a block count outside the parse buffer");
+        throw MSAXError::MParse();
+    }
+    _parseBufferLength = 0;
     XML_Status status;
     {
         quenzil::xml::ParserMemoryScope memory(&_parserMemory);
@@ -297,8 +309,10 @@ void MXMLExpat::_Dispatch(void* userData, Step step) {
 }
 
 void XMLCALL MXMLExpat::_BeginHandler(void* userData, const XML_Char* name, const XML_Char** atts) {
-    (void)atts;
-    _Dispatch(userData, [name](MXMLExpat& self) { self._HandleTagBegin(AsUtf16(name)); });
+    _Dispatch(userData, [name, atts](MXMLExpat& self) {
+        self._HandleTagBegin(AsUtf16(name));
+        self._HandleAttributes(reinterpret_cast<const char16_t* const*>(atts));
+    });
 }
 
 void XMLCALL MXMLExpat::_EndHandler(void* userData, const XML_Char* name) {

@@ -97,6 +97,12 @@ protected:
     // Called at every end tag, skipped or not, while the element is open.
     // Default: nothing.
     virtual void _HandleEndTag(const std::u16string& name);
+    // Called at every start tag, skipped or not, once the element is on the
+    // tag stack, with its attributes as Expat gives them: name, value, name,
+    // value, ..., then null. Handlers never see attributes; a reader that
+    // reports them (the tool's dump) keeps them until the element's end tag.
+    // Default: nothing.
+    virtual void _HandleAttributes(const char16_t* const* attributes);
 
     // Closes the file and frees the parser; calling it again does nothing.
     void _Close();
@@ -119,6 +125,8 @@ protected:
     // MSAXError::MParse when the parser's memory budget cannot hold it.
     char* _GetParseBuffer(int length);
     // As _ParseBuffer, for count bytes stored in the buffer _GetParseBuffer gave.
+    // A count outside [0, that buffer's length], or a second call for one
+    // buffer, throws MSAXError::MParse without calling Expat.
     void _ParseInPlace(int count, bool isFinal);
 
     // Event steps, called by the callbacks. name is null-terminated.
@@ -179,4 +187,6 @@ private:
     std::exception_ptr _callbackError;
     // Bytes the parser holds, kept within quenzil::xml::kMaxParserMemory.
     std::size_t _parserMemory = 0;
+    // Length of the buffer the last _GetParseBuffer gave; 0 once it was parsed.
+    int _parseBufferLength = 0;
 };

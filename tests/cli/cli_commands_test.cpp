@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sys/wait.h>
@@ -45,6 +46,7 @@ TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
     const UsageCase cases[] = {
         {{}, "usage: quenzil <command>"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"help", "frobnicate"}, "unknown command 'frobnicate'"},
         {{"version"}, "version: missing argument"},
         {{"extract"}, "extract: missing argument"},
         {{"extract", "a", "b", "c"}, "unexpected argument 'c'"},
@@ -94,12 +96,19 @@ TEST_F(CliTest, EveryCommandHasHelpAndTheToolHasAVersion) {
     EXPECT_EQ(overview.exitStatus, 0);
     EXPECT_THAT(overview.out, HasSubstr("Exit status: 0 success, 1 bad input"));
 
+    // The tool's version first, then the library's identity record as it is
+    // exported, then the build type the tool was really built with.
     const CliResult version = Run({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(
-        version.out.rfind("<KorLibrary::Quenzil::02::00::00::00::Unicode-Intel-Release::Timestamp::", 0), 0u)
-        << version.out;
-    EXPECT_EQ(version.out.substr(version.out.size() - 2), ">\n");
+    EXPECT_THAT(version.out, ::testing::MatchesRegex(
+                                 "quenzil 2\\.0\\.0\n"
+                                 "<KorLibrary::Quenzil::02::00::00::00::Unicode-Intel-Release::Timestamp::"
+                                 "[^>\n]+>\n"
+                                 "build type: " QUENZIL_BUILD_TYPE "\n"));
+
+    // help COMMAND is the command's help; an unknown one is a usage error.
+    EXPECT_EQ(Run({"help", "cat"}).out, Run({"cat", "--help"}).out);
+    EXPECT_THAT(overview.out, HasSubstr("quenzil help [COMMAND]"));
 }
 
 // ---- Broken project files: the typed report and exit status 1 ----
@@ -161,6 +170,37 @@ void WritePlainZip(const std::string& path) {
     ASSERT_TRUE(archive.Close());
 }
 
+// A project file whose only entry, "header.xml", has its method changed in
+// the local header (at 8) and, unless localOnly, in the directory (at 10), as
+// a zip tool using another method would write it.
+void WriteHeaderMethod(const std::string& path, uint16_t method, bool localOnly) {
+    WriteProject(path, "<kor:ProjectFile/>");
+    std::string bytes = qtest::ReadFileBytes(path);
+    const size_t central = bytes.rfind("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    bytes[8] = char(method & 0xff);
+    bytes[9] = char(method >> 8);
+    if (!localOnly) {
+        bytes[central + 10] = char(method & 0xff);
+        bytes[central + 11] = char(method >> 8);
+    }
+    qtest::WriteFileBytes(path, bytes);
+}
+
+// Three entries whose directory breaks off after the first: the second
+// directory header has lost its signature.
+void WriteBrokenDirectory(const std::string& path) {
+    quenzil::writer::ProjectFileOptions options;
+    options.extraEntries = {{"one", "1", eSAXCompressionNone}, {"two", "2", eSAXCompressionNone}};
+    WriteProject(path, "<kor:ProjectFile/>", options);
+    std::string bytes = qtest::ReadFileBytes(path);
+    const size_t first = bytes.find("PK\x01\x02");
+    const size_t second = bytes.find("PK\x01\x02", first + 4);
+    ASSERT_NE(second, std::string::npos);
+    bytes[second + 3] = '\x09';
+    qtest::WriteFileBytes(path, bytes);
+}
+
 const BrokenFile kMissing{"missing.kpf", [](const std::string&) {}};
 const BrokenFile kDirectory{"folder.kpf", [](const std::string& p) { std::filesystem::create_directory(p); }};
 const BrokenFile kEmpty{"empty.kpf", [](const std::string& p) { qtest::WriteFileBytes(p, ""); }};
@@ -169,6 +209,10 @@ const BrokenFile kPlainZip{"plain.zip", WritePlainZip};
 const BrokenFile kNoHeader{"no-header.kpf", WriteWithoutHeader};
 const BrokenFile kCut{"cut.kpf", WriteCutInHalf};
 const BrokenFile kZip64{"zip64.kpf", WriteZip64};
+const BrokenFile kDeflate64{"deflate64.kpf", [](const std::string& p) { WriteHeaderMethod(p, 9, false); }};
+const BrokenFile kLocalMethod{"local-method.kpf",
+                              [](const std::string& p) { WriteHeaderMethod(p, 12, true); }};
+const BrokenFile kBrokenDirectory{"broken-directory.kpf", WriteBrokenDirectory};
 const BrokenFile kForeignRoot{"foreign-root.kpf", [](const std::string& p) { WriteProject(p, "<other/>"); }};
 const BrokenFile kMalformed{
     "malformed.kpf", [](const std::string& p) {
@@ -191,7 +235,8 @@ struct FailureCase {
 // wrong in plain words, the system's reason, then the library's type and code.
 TEST_F(CliTest, BrokenFilesAreReportedInOneLineThatSaysWhatIsWrong) {
     const std::string noEntry = "cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]";
-    const std::string notZip = "not a project file: not a zip container [MSAXError::MFileOpenRead (525)]";
+    const std::string notZip =
+        "not a project file: the file opens but is not a zip container [MSAXError::MFileOpenRead (525)]";
     const std::string noHeader =
         "not a project file: the zip container holds no \"header.xml\" [MSAXError::MNotAKorProjectFile "
         "(527)]";
@@ -215,6 +260,14 @@ TEST_F(CliTest, BrokenFilesAreReportedInOneLineThatSaysWhatIsWrong) {
          "[MSAXError::MFileOpenRead (525)]"},
         {&kZip64, "info",
          "quenzil: zip64.kpf: ZIP64 archives are not supported [MSAXError::MFileOpenRead (525)]"},
+        {&kDeflate64, "version",
+         "quenzil: deflate64.kpf: entry \"header.xml\" is compressed with method 9 (Deflate64), which is not "
+         "supported (only stored and deflated entries are read) [MSAXError::MNotAKorProjectFile (527)]"},
+        {&kLocalMethod, "info",
+         "quenzil: local-method.kpf: entry \"header.xml\" cannot be opened: its local header disagrees with "
+         "the "
+         "directory (method, sizes, CRC-32 or name length), or lies outside the file "
+         "[MSAXError::MNotAKorProjectFile (527)]"},
         {&kForeignRoot, "version",
          "quenzil: foreign-root.kpf: not a project file: the root element of \"header.xml\" is not "
          "<kor:ProjectFile> [MSAXError::MNotAKorProjectFile (527)]"},
@@ -239,12 +292,48 @@ TEST_F(CliTest, BrokenFilesAreReportedInOneLineThatSaysWhatIsWrong) {
     }
 }
 
+// A container the record layer cannot read is named alike by test and by the
+// commands that parse; info shows the entries before a broken directory.
+TEST_F(CliTest, ContainerProblemsAreNamedAlikeByEveryCommand) {
+    for (const BrokenFile* file : {&kDeflate64, &kZip64, &kBrokenDirectory}) file->make(File(file->name));
+    ASSERT_EQ(
+        std::system(("echo '<kor:ProjectFile/>' | zip -q - - > '" + File("from-stdin.kpf") + "'").c_str()),
+        0);
+    const std::string deflate64 =
+        "entry \"header.xml\" is compressed with method 9 (Deflate64), which is not supported (only stored "
+        "and "
+        "deflated entries are read)";
+    const std::pair<std::vector<std::string>, std::string> tests[] = {
+        {{"test", "deflate64.kpf"}, "deflate64.kpf: " + deflate64 + "\n"},
+        {{"test", "zip64.kpf"},
+         "zip64.kpf: ZIP64 archives are not supported [MSAXError::MFileOpenRead (525)]\n"},
+        // zip writes ZIP64 records for what it reads from standard input; the
+        // record layer opens the end record but not the directory.
+        {{"test", "from-stdin.kpf"}, "from-stdin.kpf: ZIP64 archives are not supported\n"},
+        {{"test", "broken-directory.kpf"},
+         "broken-directory.kpf: the container's directory breaks off after 1 entry\n"},
+    };
+    for (const auto& [args, out] : tests) {
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.exitStatus, 1) << args[1];
+        EXPECT_EQ(r.out, out) << args[1];
+    }
+    EXPECT_THAT(Run({"version", "from-stdin.kpf"}).err, HasSubstr(": ZIP64 archives are not supported ["));
+
+    const CliResult info = Run({"info", "broken-directory.kpf"});
+    EXPECT_EQ(info.exitStatus, 1);
+    EXPECT_THAT(info.out, HasSubstr("container: 1 entry, end record PK\n"));
+    EXPECT_THAT(info.out, HasSubstr(" header.xml\n"));
+    EXPECT_EQ(info.err,
+              "quenzil: broken-directory.kpf: the container's directory breaks off after 1 entry\n");
+}
+
 // The output side: a file that cannot be written names the output and why.
 TEST_F(CliTest, UnwritableOutputsSayWhy) {
     std::filesystem::create_directory(File("outdir"));
     const FailureCase cases[] = {
         {nullptr, "no/such/dir/out.xml",
-         "quenzil: no/such/dir/out.xml: cannot write: No such file or directory"},
+         "quenzil: no/such/dir/out.xml: cannot write: the folder 'no/such/dir' does not exist"},
         {nullptr, "outdir", "quenzil: outdir: cannot write: Is a directory"},
     };
     for (const FailureCase& c : cases) {
@@ -317,7 +406,8 @@ TEST_F(CliTest, ExtractRefusesOrFailsWithoutHarmingFiles) {
 
     const CliResult unwritable = Run({"extract", SamplePath("plain.kpf"), "no/such/dir/out.xml"});
     EXPECT_EQ(unwritable.exitStatus, 1);
-    EXPECT_EQ(unwritable.err, "quenzil: no/such/dir/out.xml: cannot write: No such file or directory\n");
+    EXPECT_EQ(unwritable.err,
+              "quenzil: no/such/dir/out.xml: cannot write: the folder 'no/such/dir' does not exist\n");
 }
 
 // ---- info ----
@@ -498,7 +588,7 @@ TEST_F(CliTest, PackFailuresLeaveAnExistingOutputUntouched) {
 
     const CliResult noDir = Run({"pack", "no/dir/out.kpf", "--header", "h.xml", "--blob", "pic=h.xml"});
     EXPECT_EQ(noDir.exitStatus, 1);
-    EXPECT_EQ(noDir.err, "quenzil: no/dir/out.kpf: cannot write: No such file or directory\n");
+    EXPECT_EQ(noDir.err, "quenzil: no/dir/out.kpf: cannot write: the folder 'no/dir' does not exist\n");
     EXPECT_FALSE(Exists("no"));
 
     // --no-check stores what it is given.
@@ -554,13 +644,20 @@ TEST_F(CliTest, NamesAreShownWithControlCharactersEscaped) {
 
 // cat and unpack report in the same form as the other commands.
 TEST_F(CliTest, CatAndUnpackReportInTheCommonForm) {
+    qtest::WriteFileBytes(File("plan.txt"), "a plan");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"cat", "missing.kpf", "notes"},
          "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
         {{"cat", SamplePath("plain.kpf"), "no\x1bpe"},
-         "quenzil: " + SamplePath("plain.kpf") + ": no entry 'no\\x1bpe'\n"},
+         "quenzil: " + SamplePath("plain.kpf") +
+             ": no entry 'no\\x1bpe'; the entries are: header.xml, drawing, notes "
+             "[MZipArchiveError::MFileNotFound]\n"},
         {{"unpack", "missing.kpf", "out"},
          "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
+        {{"unpack", SamplePath("plain.kpf"), "plan.txt"},
+         "quenzil: cannot unpack into 'plan.txt': it is not a folder\n"},
+        {{"unpack", SamplePath("plain.kpf"), "plan.txt/sub"},
+         "quenzil: cannot create the folder 'plan.txt/sub': Not a directory\n"},
     };
     for (const auto& [args, line] : cases) {
         const CliResult r = Run(args);
@@ -574,13 +671,76 @@ TEST_F(CliTest, InfoSaysOneEntry) {
     EXPECT_THAT(Run({"info", "one.kpf"}).out, HasSubstr("container: 1 entry, end record PK\n"));
 }
 
-TEST_F(CliTest, VersionJsonGivesOneObjectPerFile) {
-    const CliResult r = Run({"version", "--json", SamplePath("version-only.kpf"), "missing.kpf"});
-    EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.out,
-              "{\"file\": \"" + SamplePath("version-only.kpf") +
-                  "\", \"major\": 1, \"minor\": 4, \"fixed\": 2, \"build\": 108, \"text\": \"1.4.2.108\"}\n");
-    EXPECT_THAT(r.err, HasSubstr("quenzil: missing.kpf: cannot open"));
+// Bytes the code page lacks become U+FFFD, as the library converts them, and
+// the tool says how many; a U+FFFD the input spells itself is not counted.
+TEST_F(CliTest, ConvertSaysHowManyCharactersItReplaced) {
+    const struct {
+        const char* label;
+        std::string in;
+        std::vector<std::string> options;
+        std::string err;
+    } cases[] = {
+        {"valid UTF-8", "gr\xc3\xbc\xc3\x9f\xef\xbf\xbd", {}, ""},
+        {"two bad bytes",
+         "a\xff b\xfe\xef\xbf\xbd",
+         {},
+         "quenzil: in.txt: 2 characters were not valid in code page 65001 and became U+FFFD; --codepage N "
+         "reads "
+         "the file in another code page\n"},
+        {"cut at the end",
+         "ab\xc3",
+         {},
+         "quenzil: in.txt: 1 character was not valid in code page 65001 and became U+FFFD; --codepage N "
+         "reads the "
+         "file in another code page\n"},
+        {"the right code page", "a\xff b\xfe", {"--codepage", "1252"}, ""},
+    };
+    for (const auto& c : cases) {
+        qtest::WriteFileBytes(File("in.txt"), c.in);
+        std::vector<std::string> args = {"convert", "in.txt", "out.txt"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.exitStatus, 0) << c.label;
+        EXPECT_EQ(r.err, c.err) << c.label;
+        EXPECT_TRUE(Exists("out.txt")) << c.label;
+    }
+}
+
+// dump gives every element in document order with its depth, attributes,
+// text, id and blob values; a document that breaks off gives the elements
+// before the fault, then the error.
+TEST_F(CliTest, DumpStreamsEveryElement) {
+    quenzil::writer::ProjectFileOptions options;
+    options.extraEntries = {{"data", "12345", eSAXCompressionNone}};
+    WriteProject(File("dump.kpf"),
+                 "<kor:ProjectFile v=\"1\"><Part k=\"a&amp;b\"><id>7</id><Name>x\ty</Name></Part>"
+                 "<In>1 4 DATA</In><Out>3 4 data</Out><None>0 1 gone</None></kor:ProjectFile>",
+                 options);
+    const CliResult text = Run({"dump", "dump.kpf"});
+    EXPECT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "0 kor:ProjectFile v=\"1\"\n"
+              "1   Part k=\"a&b\"\n"
+              "2     id: \"7\"\n"
+              "2     Name: \"x\\ty\"\n"
+              "1   In: \"1 4 DATA\" -> blob 4 bytes at 1 of entry \"DATA\"\n"
+              "1   Out: \"3 4 data\" -> blob 4 bytes at 3 of entry \"data\" (outside the entry)\n"
+              "1   None: \"0 1 gone\" -> blob 1 bytes at 0 of entry \"gone\" (no such entry)\n");
+
+    const CliResult json = Run({"dump", "--json", "dump.kpf"});
+    EXPECT_THAT(json.out, HasSubstr("{\"depth\": 2, \"name\": \"id\", \"attributes\": {}, \"text\": \"7\", "
+                                    "\"id\": 7, \"blob\": null}"));
+    EXPECT_THAT(json.out, HasSubstr("\"blob\": {\"entry\": \"data\", \"offset\": 3, \"size\": 4, "
+                                    "\"entryFound\": true, \"inside\": false}"));
+
+    WriteProject(File("cut.kpf"), "<kor:ProjectFile><A>1</A><B>2</C></kor:ProjectFile>");
+    const CliResult cut = Run({"dump", "cut.kpf"});
+    EXPECT_EQ(cut.exitStatus, 1);
+    EXPECT_EQ(cut.out, "0 kor:ProjectFile\n1   A: \"1\"\n");
+    EXPECT_EQ(cut.err, "quenzil: cut.kpf: header.xml:1:32: mismatched tag [MSAXError::MParse (528)]\n");
+    const CliResult cutJson = Run({"dump", "--json", "cut.kpf"});
+    EXPECT_THAT(cutJson.out, HasSubstr("\"name\": \"A\""));
+    EXPECT_THAT(cutJson.out, HasSubstr("\"status\": \"damaged\""));
 }
 
 // The code pages the system converter provides for Windows ANSI code pages,
@@ -838,7 +998,8 @@ TEST_F(CliTest, TestPrintsOneLinePerFileInOrderAndExits1OnAnyProblem) {
                       ": element <b>: blob value \"3 4 DATA_1\" lies outside entry \"data_1\" of 5 bytes\n" +
                       File(kDamaged.name) + ": entry \"header.xml\": damaged data (code -3)\n" +
                       File(kNotZip.name) +
-                      ": not a project file: not a zip container [MSAXError::MFileOpenRead (525)]\n" +
+                      ": not a project file: the file opens but is not a zip container "
+                      "[MSAXError::MFileOpenRead (525)]\n" +
                       samples[1] + ": OK\n")
             << jobs;
     }

@@ -14,7 +14,7 @@ struct ElfSymbol {
     uint64_t value;    // relative to the load address for a shared library
 };
 
-// The symbols of .symtab; empty when the file is not a 64-bit ELF file or has
+// The symbols of .symtab; empty when the file is not an ELF file (32- or 64-bit) or has
 // been stripped.
 std::vector<ElfSymbol> ReadElfSymbols(const std::string& path);
 

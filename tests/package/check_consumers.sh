@@ -41,6 +41,20 @@ check_output() {
     { cat "$work/build.log" >&2; fail "the CMake consumer does not build"; }
 check_output "find_package" "$("$work/cmake-build/consumer" "$sample" "$work/missing.kpf")"
 
+# The package is found by its name in lower case too, as pkg-config knows it.
+mkdir -p "$work/lower"
+cat >"$work/lower/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(LowerCase LANGUAGES CXX)
+find_package(quenzil 2 REQUIRED)
+if(NOT TARGET Quenzil::quenzil)
+    message(FATAL_ERROR "find_package(quenzil) gave no Quenzil::quenzil")
+endif()
+CMAKE
+"$cmake" -S "$work/lower" -B "$work/lower-build" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make" \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" >"$work/lower.log" 2>&1 ||
+    { cat "$work/lower.log" >&2; fail "find_package(quenzil) in lower case failed"; }
+
 # pkg-config.
 flags=$(PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --cflags --libs quenzil) || fail "pkg-config does not know quenzil"
 # shellcheck disable=SC2086

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -82,6 +85,33 @@ TEST(OutputFile, RefusesFoldersAndMissingFoldersWithTheSystemsReason) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// Whether OutputFile refuses the file at target; false when it opens it.
+bool RefusesToOpen(const std::string& target) {
+    return !quenzil::platform::OutputFile::Open(qtest::Widen(target)).IsOpen();
+}
+
+#if !defined(_WIN32)
+// Root may write any file, so as root the open is tried in a child process
+// that has dropped to the user "nobody". The folder is opened to everyone:
+// what keeps the file safe must be its own mode, not the folder's.
+// 0: refused, 1: opened, 2: the child could not get there.
+int RefusesAsNobody(const fs::path& folder, const std::string& target) {
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+    fs::permissions(folder, fs::perms::all);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || geteuid() == 0) _exit(2);
+        if (access(folder.c_str(), W_OK | X_OK) != 0) _exit(2);
+        _exit(RefusesToOpen(target) ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 2;
+    return WEXITSTATUS(status);
+}
+#endif
+
 TEST(OutputFile, LeavesAReadOnlyFileAlone) {
     qtest::TempDir dir;
     const std::string target = dir.File("read-only");
@@ -89,11 +119,17 @@ TEST(OutputFile, LeavesAReadOnlyFileAlone) {
     fs::permissions(fs::u8path(target),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    quenzil::platform::OutputFile output = quenzil::platform::OutputFile::Open(qtest::Widen(target));
 #if !defined(_WIN32)
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    if (geteuid() == 0) {
+        const int result = RefusesAsNobody(dir.path(), target);
+        if (result == 2) GTEST_SKIP() << "no child process as \"nobody\" could reach " << dir.path();
+        EXPECT_EQ(result, 0) << "opened for writing by a user without write permission";
+    } else {
+        EXPECT_TRUE(RefusesToOpen(target));
+    }
+#else
+    EXPECT_TRUE(RefusesToOpen(target));
 #endif
-    EXPECT_FALSE(output.IsOpen());
     EXPECT_EQ(qtest::ReadFileBytes(target), "old");
     fs::permissions(fs::u8path(target), fs::perms::owner_write, fs::perm_options::add);
 }

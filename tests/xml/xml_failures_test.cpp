@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -263,6 +265,36 @@ TEST(XmlFailures, EntityExpansionBombIsAParseError) {
     doc += u"]><r>&e12;</r>";
     MXMLExpat plain;
     EXPECT_THROW(plain.ParseString(doc), MSAXError::MParse);
+}
+
+// A count handed to Expat with the buffer it gave must lie within that
+// buffer: Expat would read past it otherwise. Each bad count is refused
+// before Expat sees it, and a good one still parses.
+TEST(XmlFailures, ParseBufferCountsOutsideTheBufferAreRefused) {
+    class InPlace : public MXMLExpat {
+    public:
+        void Feed(const std::string& bytes, int count, bool getBuffer = true) {
+            _CreateParser();
+            if (getBuffer) std::copy(bytes.begin(), bytes.end(), _GetParseBuffer(int(bytes.size())));
+            _ParseInPlace(count, true);
+        }
+    };
+    const std::string doc = "<a>1</a>";
+    const struct {
+        const char* label;
+        int count;
+        bool getBuffer;
+    } refused[] = {
+        {"negative", -1, true}, {"past the end", int(doc.size()) + 1, true}, {"no buffer", 1, false}};
+    for (const auto& c : refused) {
+        InPlace parser;
+        EXPECT_THROW(parser.Feed(doc, c.count, c.getBuffer), MSAXError::MParse) << c.label;
+        MXMLExpat::MParseFailure failure;
+        ASSERT_TRUE(parser.GetParseFailure(failure)) << c.label;
+        EXPECT_EQ(failure.reason, "a block count outside the parse buffer") << c.label;
+    }
+    InPlace parser;
+    EXPECT_NO_THROW(parser.Feed(doc, int(doc.size())));
 }
 
 }  // namespace

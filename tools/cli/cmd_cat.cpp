@@ -8,6 +8,16 @@
 namespace quenzil::cli {
 namespace {
 
+// "the entries are: a, b, c", at most a screen line's worth.
+std::string EntryList(const std::vector<std::string>& names) {
+    if (names.empty()) return "the container holds no entries";
+    constexpr size_t kShown = 8;
+    std::string text = names.size() == 1 ? "the one entry is: " : "the entries are: ";
+    for (size_t i = 0; i < names.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + ShownArg(names[i]);
+    if (names.size() > kShown) text += " and " + std::to_string(names.size() - kShown) + " more";
+    return text;
+}
+
 int Cat(const ParsedArgs& args) {
     RequirePositional(args, 2, 2);
     const std::string& entry = args.positional[1];
@@ -15,7 +25,8 @@ int Cat(const ParsedArgs& args) {
     const std::vector<std::string> names = reader.Names();
     const size_t index = FindEntry(names, entry);
     if (index == names.size() || !reader.Select(index))
-        throw InputError("no entry '" + ShownArg(entry) + "'", args.positional[0]);
+        throw InputError("no entry '" + ShownArg(entry) + "'; " + EntryList(names), args.positional[0],
+                         "MZipArchiveError::MFileNotFound");
     quenzil::platform::OutputFile output = OpenOutputArg("-");
     reader.CopyTo(output, "-");
     CommitOutput(output, "-");

@@ -9,7 +9,10 @@
 #include "tools/cli/output_target.h"
 #include "tools/cli/text.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 namespace quenzil::cli {
 namespace {
@@ -44,6 +47,38 @@ std::string ConversionFailureLine(std::string_view caption, const std::u16string
     return Shown(Utf8(path)) + ": " + words + " [ConvertToUnicode: " + std::string(caption) + "]";
 }
 
+// How many characters of the input the conversion turned into U+FFFD because
+// their bytes are not valid in the code page: the U+FFFD of the input read
+// again, less those the input spells itself (in UTF-8 the bytes EF BF BD).
+uint64_t ReplacedCharacters(const std::string& inputArg, uint32_t codePage) {
+    const std::string spelled = quenzil::platform::WideToMultiByte(codePage, u"\uFFFD");
+    const bool canSpell =
+        !spelled.empty() && quenzil::platform::MultiByteToWide(codePage, spelled) == u"\uFFFD";
+    const InputFile file = OpenInputFile(inputArg);
+    quenzil::platform::CodePageDecoder decoder(codePage);
+    std::u16string text;
+    std::string carry;  // the end of the last block, for a spelled U+FFFD cut by a boundary
+    std::vector<char> block(64 * 1024);
+    uint64_t decoded = 0, literal = 0;
+    const auto countDecoded = [&] {
+        for (const char16_t c : text) decoded += c == u'\uFFFD';
+        text.clear();
+    };
+    for (size_t got; (got = ReadSome(file, inputArg, block.data(), block.size())) > 0;) {
+        decoder.Decode(std::string_view(block.data(), got), &text);
+        countDecoded();
+        if (!canSpell) continue;
+        carry.append(block.data(), got);
+        for (size_t at = carry.find(spelled); at != std::string::npos;
+             at = carry.find(spelled, at + spelled.size()))
+            ++literal;
+        carry.erase(0, carry.size() - std::min(carry.size(), spelled.size() - 1));
+    }
+    decoder.Finish(&text);
+    countDecoded();
+    return decoded > literal ? decoded - literal : 0;
+}
+
 int Convert(const ParsedArgs& args) {
     RequirePositional(args, 2, 2);
     const uint32_t argCodePage = quenzil::platform::GetAnsiCodePage();
@@ -72,7 +107,16 @@ int Convert(const ParsedArgs& args) {
                                             : ConvertToUnicode(input.c_str(), output.c_str());
     quenzil::platform::SetAnsiCodePage(previous);
     quenzil::platform::SetMessageBoxSink({});
-    return converted ? kExitOk : kExitBadInput;
+    if (!converted) return kExitBadInput;
+    // The result stands, as the library's call writes it; but the user hears
+    // when bytes did not fit the code page.
+    const uint64_t replaced = ReplacedCharacters(args.positional[0], codePage);
+    if (replaced > 0)
+        PrintError(ShownArg(args.positional[0]) + ": " + std::to_string(replaced) +
+                   (replaced == 1 ? " character was" : " characters were") + " not valid in code page " +
+                   std::to_string(quenzil::platform::ResolveCodePage(codePage)) +
+                   " and became U+FFFD; --codepage N reads the file in another code page");
+    return kExitOk;
 }
 
 }  // namespace
@@ -92,6 +136,8 @@ const Command& ConvertCommand() {
         "  --codepage N   read IN in code page N (for example 1252 or 65001);\n"
         "                 default: the system's ANSI code page, UTF-8 on Linux\n"
         "\n"
+        "Bytes that are not valid in the code page become U+FFFD, as the library's\n"
+        "call converts them; their number is then said on stderr (exit status 0).\n"
         "Failures are reported on stderr with the conversion's own message at the\n"
         "end, e.g. \"quenzil: in.txt: cannot open: No such file or directory\n"
         "[ConvertToUnicode: Can`t open ANSI file]\", and exit status 1.\n",

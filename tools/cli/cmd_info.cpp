@@ -8,12 +8,13 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/container_listing.h"
 #include "tools/cli/error_report.h"
-#include "tools/cli/json_writer.h"
+#include "tools/cli/json_report.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/text.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -178,7 +179,8 @@ std::string VersionText(const ILBVersionExtractor& v) {
            std::to_string(v.build);
 }
 
-void PrintText(const InfoReport& r) {
+// The file and the container's entries: what is known once the directory is read.
+void PrintContainerText(const InfoReport& r) {
     std::printf("file: %s\n", ShownArg(r.file).c_str());
     const size_t count = r.listing.entries.size();
     std::printf("container: %zu %s, end record %s\n", count, count == 1 ? "entry" : "entries",
@@ -191,6 +193,9 @@ void PrintText(const InfoReport& r) {
         std::printf("  %-8s %10u %10u %-5s %s\n", MethodName(e.method).c_str(), e.compressedSize, e.size,
                     signature.c_str(), ShownArg(e.name).c_str());
     }
+}
+
+void PrintDocumentText(const InfoReport& r) {
     std::printf("encryption: %s\n", EncryptionText(r).c_str());
     std::printf("elements: %llu\n", static_cast<unsigned long long>(r.counts->elements));
     std::printf("ids: %llu\n", static_cast<unsigned long long>(r.counts->ids));
@@ -202,10 +207,8 @@ void PrintText(const InfoReport& r) {
         std::printf("  %-14s %f\n", (line.name + ":").c_str(), line.milliseconds);
 }
 
-void PrintJson(const InfoReport& r) {
-    JsonWriter json;
-    json.BeginObject();
-    json.String("file", Utf8(WidenArg(r.file)));
+// The container's members; written after a failure too, when the directory was read.
+void WriteContainerJson(JsonWriter& json, const InfoReport& r) {
     json.String("endRecordSignature", SignatureName(r.listing.endAlternative));
     json.BeginArray("entries");
     for (const EntryListing& e : r.listing.entries) {
@@ -222,6 +225,9 @@ void PrintJson(const InfoReport& r) {
         json.End();
     }
     json.End();
+}
+
+void WriteDocumentJson(JsonWriter& json, const InfoReport& r) {
     json.BeginObject("encryption");
     json.Integer("level", r.encryptionLevel);
     json.String("name", r.encryptionName);
@@ -246,30 +252,58 @@ void PrintJson(const InfoReport& r) {
         }
         json.End();
     }
-    json.End();
-    std::fputs(json.Text().c_str(), stdout);
 }
 
-int InfoOf(const ParsedArgs& args);
+// Reads the container's directory into the report; throws InputError for a
+// directory that breaks off, once the entries before the break are there.
+void ListInto(InfoReport& report) {
+    report.listing = ListContainer(WidenArg(report.file));
+    if (!report.listing.damage.empty()) throw InputError{report.listing.damage};
+}
+
+// Reads the document into the report. Throws what the library throws.
+void Collect(InfoReport& report, CountingHandler& counts);
 
 int Info(const ParsedArgs& args) {
     RequirePositional(args, 1, 1);
-    return RunReported("info", args.positional[0], [&] { return InfoOf(args); });
-}
-
-int InfoOf(const ParsedArgs& args) {
     InfoReport report;
     report.file = args.positional[0];
     report.showTiming = args.Has("timing");
-    const std::u16string path = WidenArg(report.file);
-    report.listing = ListContainer(path);
+    std::optional<CountingHandler> counts;
+    if (!args.Has("json")) {
+        return RunReported("info", report.file, [&] {
+            try {
+                ListInto(report);
+            } catch (const InputError&) {
+                PrintContainerText(report);  // what could be read, before the error
+                throw;
+            }
+            Collect(report, counts.emplace(report.listing));
+            PrintContainerText(report);
+            PrintDocumentText(report);
+            return kExitOk;
+        });
+    }
+    const std::optional<ErrorDescription> failure = TryFile(report.file, [&] {
+        ListInto(report);
+        Collect(report, counts.emplace(report.listing));
+    });
+    JsonWriter json;
+    BeginFileObject(json, report.file, failure ? &failure->error : nullptr);
+    if (!failure || !report.listing.damage.empty()) WriteContainerJson(json, report);
+    if (!failure) WriteDocumentJson(json, report);
+    json.End();
+    std::fputs(json.Text().c_str(), stdout);
+    return failure ? failure->exitStatus : kExitOk;
+}
 
+void Collect(InfoReport& report, CountingHandler& counts) {
+    const std::u16string path = WidenArg(report.file);
     const EntryListing* document = FindEntry(report.listing, quenzil::kHeaderEntryName);
     ProgressLine progress("info " + ShownArg(report.file));
     ProgressReader reader(progress, document != nullptr ? document->size : 0);
     // Ids are only counted, never looked up.
     reader.SetKeepIds(false);
-    CountingHandler counts(report.listing);
 
     // The reader's one diagnostic, its timing report, goes to the debugger
     // output channel: catch it there for the report.
@@ -287,11 +321,6 @@ int InfoOf(const ParsedArgs& args) {
     reader.GetFileInfoEncryption(name);
     report.encryptionName = Utf8(name);
     report.counts = &counts;
-    if (args.Has("json"))
-        PrintJson(report);
-    else
-        PrintText(report);
-    return kExitOk;
 }
 
 }  // namespace
@@ -316,7 +345,9 @@ const Command& InfoCommand() {
         "Names from the file are shown with control characters escaped (\\n, \\xHH).\n"
         "\n"
         "Options:\n"
-        "  --json     print the same as one JSON object\n"
+        "  --json     print the same as one JSON object, with \"file\", \"status\"\n"
+        "             and \"error\"; after a failure only these (and the entries,\n"
+        "             when the directory was read)\n"
         "  --timing   add the reader's timing report (left out by default, so that\n"
         "             the output of one file is always the same)\n",
         {{"json", false, false}, {"timing", false, false}},

@@ -2,7 +2,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/integrity_check.h"
-#include "tools/cli/json_writer.h"
+#include "tools/cli/json_report.h"
 #include "tools/cli/text.h"
 
 #include <algorithm>
@@ -19,27 +19,15 @@ namespace {
 
 constexpr uint32_t kMaxJobs = 1024;
 
-std::string JsonObject(const std::string& file, const IntegrityResult& r) {
+JsonWriter JsonObject(const std::string& file, const IntegrityResult& r) {
     JsonWriter json;
-    json.BeginObject();
-    json.String("file", file);
-    json.String("status", r.ok ? "OK" : "damaged");
-    if (r.ok)
-        json.Null("problem");
-    else
-        json.String("problem", r.problem);
-    if (r.entry.empty())
-        json.Null("entry");
-    else
-        json.String("entry", r.entry);
+    BeginFileObject(json, file, r.ok ? nullptr : &r.error);
     if (r.encryptionLevel >= 0)
         json.Integer("encryptionLevel", r.encryptionLevel);
     else
         json.Null("encryptionLevel");
     json.End();
-    std::string text = json.Text();
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
+    return json;
 }
 
 // Checks files on up to jobs threads and hands each result to print in the
@@ -100,18 +88,17 @@ int Test(const ParsedArgs& args) {
     const bool json = args.Has("json");
     const std::vector<std::string>& files = args.positional;
     bool allSound = true;
-    if (json) std::fputs("[", stdout);
+    JsonArrayOut array(json);
     CheckInOrder(files, jobs, [&](size_t index, const IntegrityResult& result) {
         allSound = allSound && result.ok;
         if (json) {
-            std::printf("%s\n%s", index == 0 ? "" : ",", JsonObject(files[index], result).c_str());
+            array.Add(JsonObject(files[index], result));
         } else {
             std::printf("%s: %s\n", ShownArg(files[index]).c_str(),
                         result.ok ? "OK" : result.problem.c_str());
         }
         std::fflush(stdout);
     });
-    if (json) std::fputs("\n]\n", stdout);
     return allSound ? kExitOk : kExitBadInput;
 }
 
@@ -134,7 +121,8 @@ const Command& TestCommand() {
         "\n"
         "Options:\n"
         "  --json        print a JSON array with one object per file: \"file\",\n"
-        "                \"status\" (\"OK\" or \"damaged\"), \"problem\", \"entry\" and\n"
+        "                \"status\" (\"OK\", \"missing\", \"damaged\", ...), \"error\"\n"
+        "                (null or its type, code, message and entry) and\n"
         "                \"encryptionLevel\" (null where not known)\n"
         "  -j, --jobs N  check N files at a time (default: the number of cores)\n"
         "\n"

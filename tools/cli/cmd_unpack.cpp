@@ -90,7 +90,13 @@ int Unpack(const ParsedArgs& args) {
 
     std::error_code error;
     fs::create_directories(root, error);
-    if (!fs::is_directory(root)) throw InputError{"cannot create the folder '" + args.positional[1] + "'"};
+    if (!fs::is_directory(root)) {
+        std::error_code state;
+        if (fs::exists(fs::symlink_status(root, state)))
+            throw InputError{"cannot unpack into '" + ShownArg(args.positional[1]) + "': it is not a folder"};
+        throw InputError{"cannot create the folder '" + ShownArg(args.positional[1]) + "'" +
+                         (error ? ": " + error.message() : std::string())};
+    }
 
     int status = kExitOk;
     for (size_t index = 0; index < names.size(); ++index) {

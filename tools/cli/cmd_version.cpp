@@ -2,40 +2,68 @@
 #include "quenzil/exports/file_version.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
-#include "tools/cli/json_writer.h"
+#include "tools/cli/json_report.h"
 #include "tools/cli/text.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace quenzil::cli {
 namespace {
 
+struct StoredVersion {
+    int32_t major = 0, minor = 0, fixed = 0, build = 0;
+    std::string Text() const {
+        return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(fixed) + "." +
+               std::to_string(build);
+    }
+};
+
+StoredVersion Read(const std::string& file) {
+    StoredVersion v;
+    FileVersion(file.c_str(), &v.major, &v.minor, &v.fixed, &v.build);
+    return v;
+}
+
+// An array with one object per file, failures too.
+int PrintJson(const std::vector<std::string>& files) {
+    int status = kExitOk;
+    JsonArrayOut array;
+    for (const std::string& file : files) {
+        StoredVersion v;
+        const std::optional<ErrorDescription> failure = TryFile(file, [&] { v = Read(file); });
+        JsonWriter json;
+        BeginFileObject(json, file, failure ? &failure->error : nullptr);
+        if (failure) {
+            status = failure->exitStatus;
+        } else {
+            json.Integer("major", v.major);
+            json.Integer("minor", v.minor);
+            json.Integer("fixed", v.fixed);
+            json.Integer("build", v.build);
+            json.String("text", v.Text());
+        }
+        json.End();
+        array.Add(json);
+    }
+    return status;
+}
+
 int Version(const ParsedArgs& args) {
     RequirePositional(args, 1, SIZE_MAX);
+    if (args.Has("json")) return PrintJson(args.positional);
     const bool several = args.positional.size() > 1;
-    const bool json = args.Has("json");
     int status = kExitOk;
     for (const std::string& file : args.positional) {
         // One failing file is reported and the others are still answered.
         const int result = RunReported("version", file, [&] {
-            int32_t major = 0, minor = 0, fixed = 0, build = 0;
-            FileVersion(file.c_str(), &major, &minor, &fixed, &build);
-            const std::string text = std::to_string(major) + "." + std::to_string(minor) + "." +
-                                     std::to_string(fixed) + "." + std::to_string(build);
-            if (json) {
-                // One object per line, so several files stream as JSON lines.
-                std::string line =
-                    "{\"file\": " + JsonWriter::Quote(Utf8(WidenArg(file))) +
-                    ", \"major\": " + std::to_string(major) + ", \"minor\": " + std::to_string(minor) +
-                    ", \"fixed\": " + std::to_string(fixed) + ", \"build\": " + std::to_string(build) +
-                    ", \"text\": \"" + text + "\"}\n";
-                std::fputs(line.c_str(), stdout);
-            } else if (several) {
+            const std::string text = Read(file).Text();
+            if (several)
                 std::printf("%s: %s\n", ShownArg(file).c_str(), text.c_str());
-            } else {
+            else
                 std::printf("%s\n", text.c_str());
-            }
             return kExitOk;
         });
         if (result != kExitOk) status = result;
@@ -60,8 +88,9 @@ const Command& VersionCommand() {
         "then 1.\n"
         "\n"
         "Options:\n"
-        "  --json   print one JSON object per file and line: file, major, minor,\n"
-        "           fixed, build and text (\"major.minor.fixed.build\")\n",
+        "  --json   print a JSON array with one object per file, failures too:\n"
+        "           \"file\", \"status\", \"error\", and major, minor, fixed, build and\n"
+        "           text (\"major.minor.fixed.build\") when it was read\n",
         {{"json", false, false}},
         Version};
     return command;

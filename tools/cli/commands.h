@@ -25,6 +25,7 @@ const Command& VersionCommand();
 const Command& ExtractCommand();
 const Command& ConvertCommand();
 const Command& InfoCommand();
+const Command& DumpCommand();
 const Command& PackCommand();
 const Command& TestCommand();
 const Command& CatCommand();

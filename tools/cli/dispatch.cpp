@@ -14,7 +14,7 @@ namespace {
 void PrintOverview(std::FILE* stream) {
     std::fputs(
         "usage: quenzil <command> [arguments]\n"
-        "       quenzil --help | --version\n"
+        "       quenzil help [COMMAND] | --help | --version\n"
         "\n"
         "Reads and writes project files.\n"
         "\n"
@@ -23,7 +23,7 @@ void PrintOverview(std::FILE* stream) {
     for (const Command& command : AllCommands()) std::fprintf(stream, "  %s\n", command.synopsis);
     std::fputs(
         "\n"
-        "Run 'quenzil <command> --help' for the options of a command.\n"
+        "Run 'quenzil help <command>' or 'quenzil <command> --help' for the options of a command.\n"
         "Exit status: 0 success, 1 bad input (the error is printed on stderr), 2 usage error.\n",
         stream);
 }
@@ -34,12 +34,18 @@ const Command* FindCommand(const std::string& name) {
     return nullptr;
 }
 
+int UnknownCommand(const std::string& name) {
+    PrintError("unknown command '" + ShownArg(name) + "'");
+    std::fputs("Run 'quenzil --help' for the list of commands.\n", stderr);
+    return kExitUsage;
+}
+
 }  // namespace
 
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> commands = {VersionCommand(), ExtractCommand(), ConvertCommand(),
-                                                  InfoCommand(),    PackCommand(),    TestCommand(),
-                                                  CatCommand(),     UnpackCommand()};
+                                                  InfoCommand(),    DumpCommand(),    PackCommand(),
+                                                  TestCommand(),    CatCommand(),     UnpackCommand()};
     return commands;
 }
 
@@ -53,24 +59,24 @@ int RunCommandLine(const std::vector<std::string>& args) {
     const std::string& first = args[0];
     if (first == "--help" || first == "-h" || first == "help") {
         if (first == "help" && args.size() > 1) {
-            if (const Command* command = FindCommand(args[1])) {
-                std::fputs(command->help, stdout);
-                return kExitOk;
-            }
+            const Command* command = FindCommand(args[1]);
+            if (command == nullptr) return UnknownCommand(args[1]);
+            std::fputs(command->help, stdout);
+            return kExitOk;
         }
         PrintOverview(stdout);
         return kExitOk;
     }
     if (first == "--version") {
-        std::printf("%s\n", Utf8(Quenzil_02_00_00_00::__g_korlibrary_info).c_str());
+        // The tool's own version and real build type first: the library's
+        // identity record below keeps the fixed text its callers compare.
+        std::printf("quenzil %s\n%s\nbuild type: %s\n", QUENZIL_VERSION,
+                    Utf8(Quenzil_02_00_00_00::__g_korlibrary_info).c_str(),
+                    QUENZIL_BUILD_TYPE[0] != '\0' ? QUENZIL_BUILD_TYPE : "none");
         return kExitOk;
     }
     const Command* command = FindCommand(first);
-    if (command == nullptr) {
-        PrintError("unknown command '" + first + "'");
-        std::fputs("Run 'quenzil --help' for the list of commands.\n", stderr);
-        return kExitUsage;
-    }
+    if (command == nullptr) return UnknownCommand(first);
 
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     return RunReported(command->name, {}, [&] {

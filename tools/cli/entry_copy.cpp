@@ -1,5 +1,7 @@
 #include "tools/cli/entry_copy.h"
 
+#include "tools/cli/container_listing.h"
+
 #include "quenzil/archive/zip_records.h"
 #include "quenzil/errors/sax_error.h"
 #include "tools/cli/output_target.h"
@@ -44,9 +46,7 @@ std::vector<std::string> EntryReader::Names() {
         names.push_back(name);
         result = unzGoToNextFile(_archive);
     }
-    if (result != UNZ_END_OF_LIST_OF_FILE)
-        throw InputError{"the container's directory breaks off after " + std::to_string(names.size()) +
-                         " entries"};
+    if (result != UNZ_END_OF_LIST_OF_FILE) throw InputError{BreakOffText(names.size())};
     return names;
 }
 

@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace quenzil::cli {
 namespace {
@@ -22,37 +24,58 @@ std::u16string FromUtf8(const std::string& text) {
     return quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageUtf8, text);
 }
 
+// Plain words for an error and what they mean for the file (FileError::status).
+struct Finding {
+    std::string words;
+    std::string status = "damaged";
+};
+
 // Why a project file does not open as a zip container.
-std::string OpenReadWords(const std::u16string& path) {
+Finding OpenReadFinding(const std::u16string& path) {
     const std::string reason = quenzil::platform::ReadProblem(path);
-    if (!reason.empty()) return "cannot open: " + reason;
+    if (!reason.empty()) return {"cannot open: " + reason, "unreadable"};
     const quenzil::zip::EZipOpenProblem problem = quenzil::zip::DiagnoseZipOpen(path);
     switch (problem) {
+        case quenzil::zip::EZipOpenProblem::kNotZip:
+            // The file did open: the library reports a foreign file as an open failure.
+            return {"not a project file: the file opens but is not a zip container", "notProjectFile"};
+        case quenzil::zip::EZipOpenProblem::kEmpty:
+            return {std::string("not a project file: ") + quenzil::zip::ZipOpenProblemText(problem),
+                    "notProjectFile"};
         case quenzil::zip::EZipOpenProblem::kNone:
-            return "cannot be read as a zip container";
+            return {"cannot be read as a zip container"};
         case quenzil::zip::EZipOpenProblem::kZip64:
         case quenzil::zip::EZipOpenProblem::kMultiDisk:
-            return quenzil::zip::ZipOpenProblemText(problem);
+            return {quenzil::zip::ZipOpenProblemText(problem), "unsupported"};
         default:
-            return std::string("not a project file: ") + quenzil::zip::ZipOpenProblemText(problem);
+            return {std::string("not a project file: ") + quenzil::zip::ZipOpenProblemText(problem)};
     }
 }
 
-// Why an opened container is not a project file: no "header.xml", or a
-// document with a foreign root element.
-std::string NotProjectWords(const std::u16string& path) {
+// Why an opened container is not a project file: no "header.xml", a
+// "header.xml" the record layer cannot open, or a document with a foreign
+// root element.
+Finding NotProjectFinding(const std::u16string& path) {
     const quenzil::zip::EZipOpenProblem problem = quenzil::zip::DiagnoseZipOpen(path);
-    if (problem == quenzil::zip::EZipOpenProblem::kZip64) return quenzil::zip::ZipOpenProblemText(problem);
+    if (problem == quenzil::zip::EZipOpenProblem::kZip64)
+        return {quenzil::zip::ZipOpenProblemText(problem), "unsupported"};
     try {
         const ContainerListing listing = ListContainer(path);
-        bool hasHeader = false;
+        const EntryListing* header = nullptr;
         for (const EntryListing& entry : listing.entries)
-            hasHeader = hasHeader || entry.name == quenzil::kHeaderEntryName;
-        if (!hasHeader) return "not a project file: the zip container holds no \"header.xml\"";
+            if (entry.name == quenzil::kHeaderEntryName) header = &entry;
+        if (header == nullptr && !listing.damage.empty()) return {listing.damage};
+        if (header == nullptr)
+            return {"not a project file: the zip container holds no \"header.xml\"", "notProjectFile"};
+        // The reader did not get to open the document at all.
+        if (!EntryOpens(path, *header))
+            return {EntryOpenProblem(header->name, header->method),
+                    header->method == 0 || header->method == 8 ? "damaged" : "unsupported"};
     } catch (...) {
-        return "not a project file";
+        return {"not a project file", "notProjectFile"};
     }
-    return "not a project file: the root element of \"header.xml\" is not <kor:ProjectFile>";
+    return {"not a project file: the root element of \"header.xml\" is not <kor:ProjectFile>",
+            "notProjectFile"};
 }
 
 // Where the document of a project file is malformed, as "header.xml:LINE:COLUMN:
@@ -79,12 +102,10 @@ std::string EntryWords(const std::string& what, const std::string& entry) {
 // The plain words for a library error; file is the path the error concerns.
 std::string LibraryWords(const quenzil::ErrorParts& parts, const std::u16string& file) {
     const std::string& type = parts.type;
-    if (type == "MSAXError::MFileOpenRead") return OpenReadWords(file);
     if (type == "MSAXError::MFileOpenWrite") {
         const std::string reason = quenzil::platform::WriteProblem(file);
         return "cannot open for writing" + (reason.empty() ? std::string() : ": " + reason);
     }
-    if (type == "MSAXError::MNotAKorProjectFile") return NotProjectWords(file);
     if (type == "MSAXError::MParse")
         return file.empty() ? "the document is not well-formed XML" : ParseWords(file);
     if (type == "MSAXError::MDeflate") return "cannot read \"header.xml\" or a blob: its data is damaged";
@@ -112,6 +133,22 @@ std::string WithFile(const std::string& file, const std::string& text) {
 
 std::string ArgUtf8(const std::string& arg) { return Utf8(WidenArg(arg)); }
 
+bool Missing(const std::u16string& path) {
+    if (path.empty()) return false;
+    std::error_code error;
+    return std::filesystem::status(std::filesystem::path(path), error).type() ==
+           std::filesystem::file_type::not_found;
+}
+
+// The words for a library error and what they mean for the file.
+Finding LibraryFinding(const quenzil::ErrorParts& parts, const std::u16string& file) {
+    Finding finding = parts.type == "MSAXError::MFileOpenRead"         ? OpenReadFinding(file)
+                      : parts.type == "MSAXError::MNotAKorProjectFile" ? NotProjectFinding(file)
+                                                                       : Finding{LibraryWords(parts, file)};
+    if (Missing(file)) finding.status = "missing";
+    return finding;
+}
+
 }  // namespace
 
 ErrorDescription DescribeCurrentException(const std::string& file) {
@@ -119,9 +156,19 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
     try {
         std::rethrow_exception(error);
     } catch (const UsageError& e) {
-        return {e.message, kExitUsage, e.message};
+        return {e.message, kExitUsage, e.message, {"damaged", "UsageError", false, 0, e.message, {}}};
     } catch (const InputError& e) {
-        return {WithFile(ArgUtf8(e.file.empty() ? file : e.file), e.message), kExitBadInput, e.message};
+        const std::string& concerned = e.file.empty() ? file : e.file;
+        const std::string problem = e.type.empty() ? e.message : e.message + " [" + e.type + "]";
+        return {WithFile(ArgUtf8(concerned), problem),
+                kExitBadInput,
+                problem,
+                {Missing(WidenArg(concerned)) ? "missing" : "damaged",
+                 e.type.empty() ? "InputError" : e.type,
+                 false,
+                 0,
+                 e.message,
+                 {}}};
     } catch (...) {
     }
     const quenzil::ErrorParts parts = quenzil::DescribeError(error);
@@ -129,15 +176,23 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
         parts.type.rfind("MSAXError::", 0) == 0 || parts.type.rfind("MZipArchiveError::", 0) == 0;
     if (!library) {
         const std::string problem = parts.message.empty() ? "unexpected error" : parts.message;
-        return {WithFile(ArgUtf8(file), problem), kExitBadInput, problem};
+        return {WithFile(ArgUtf8(file), problem),
+                kExitBadInput,
+                problem,
+                {"damaged", parts.type, false, 0, problem, {}}};
     }
 
     // The open errors carry their own path; the others concern the command's file.
     const std::string subject = !parts.file.empty() ? parts.file : ArgUtf8(file);
     std::string tag = parts.type;
     if (parts.hasCode) tag += " (" + std::to_string(parts.code) + ")";
-    const std::string problem = LibraryWords(parts, FromUtf8(subject)) + " [" + tag + "]";
-    return {WithFile(subject, problem), kExitBadInput, problem};
+    const std::u16string path = FromUtf8(subject);
+    const Finding finding = LibraryFinding(parts, path);
+    const std::string problem = finding.words + " [" + tag + "]";
+    return {WithFile(subject, problem),
+            kExitBadInput,
+            problem,
+            {finding.status, parts.type, parts.hasCode, parts.code, finding.words, parts.entry}};
 }
 
 void PrintError(const std::string& text) {

@@ -7,6 +7,7 @@
 // [MSAXError::MFileOpenRead (525)]", or for a malformed document
 // "quenzil: bad.kpf: header.xml:3:7: mismatched tag [MSAXError::MParse (528)]".
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,11 +18,23 @@ constexpr int kExitOk = 0;
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
 
+// A failure as the --json outputs give it (json_report.h): what became of the
+// file, and the error's parts.
+struct FileError {
+    std::string status;  // "missing", "unreadable", "unsupported", "notProjectFile" or "damaged"
+    std::string type;    // the library's error type, e.g. "MSAXError::MParse", or the tool's own kind
+    bool hasCode = false;
+    int64_t code = 0;
+    std::string message;  // the plain words, without the file and the [type (code)] ending
+    std::string entry;    // the entry concerned (UTF-8); empty when none
+};
+
 // What the tool reports for a caught exception.
 struct ErrorDescription {
     std::string text;     // the line after "quenzil: "
     int exitStatus;       // kExitBadInput, or kExitUsage for a UsageError
     std::string problem;  // text without the file it starts with, for lines that name the file already
+    FileError error;
 };
 
 // Describes the exception being handled; call only inside a catch block.

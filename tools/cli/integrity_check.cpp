@@ -2,12 +2,14 @@
 
 #include "quenzil/archive/blob_value.h"
 #include "quenzil/archive/zip_name_index.h"
+#include "quenzil/archive/zip_open_problem.h"
 #include "quenzil/archive/zip_records.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "quenzil/platform/code_page.h"
 #include "quenzil/reader/header_stream.h"
 #include "quenzil/reader/sax_reader.h"
+#include "tools/cli/container_listing.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/text.h"
 
@@ -17,10 +19,13 @@
 namespace quenzil::cli {
 namespace {
 
-// A problem found by the check itself, with the entry it concerns.
+// A problem found by the check itself, with the entry it concerns, its kind
+// (the error type of the --json output) and what it means for the file.
 struct Problem {
     std::string text;
     std::string entry;
+    std::string kind = "DamagedEntry";
+    std::string status = "damaged";
 };
 
 struct EntrySize {
@@ -63,11 +68,12 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
         if (unzGetCurrentFileInfo(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
             !quenzil::zip::CurrentEntryName(archive.get(), &name))
             break;
-        if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
-            throw Problem{"entry " + Quoted(name) +
-                              ": cannot be opened (its local header disagrees with the directory, or "
-                              "its method is unknown)",
-                          Display(name)};
+        if (unzOpenCurrentFile(archive.get()) != UNZ_OK) {
+            const bool readable = info.compression_method == 0 || info.compression_method == 8;
+            throw Problem{EntryOpenProblem(Display(name), info.compression_method), Display(name),
+                          readable ? "DamagedEntry" : "UnsupportedMethod",
+                          readable ? "damaged" : "unsupported"};
+        }
         int got;
         while ((got = unzReadCurrentFile(archive.get(), buffer.data(), uint32_t(buffer.size()))) > 0) {
         }
@@ -79,9 +85,16 @@ std::vector<EntrySize> ReadEveryEntry(const std::u16string& path) {
             throw Problem{"entry " + Quoted(name) + ": " + ReadFailure(closed), Display(name)};
         entries.push_back({name, info.uncompressed_size});
     }
-    if (walk != UNZ_END_OF_LIST_OF_FILE)
-        throw Problem{
-            "the container's directory breaks off after " + std::to_string(entries.size()) + " entries", {}};
+    if (walk != UNZ_END_OF_LIST_OF_FILE) {
+        // A ZIP64 directory reads as one that breaks off: say what it is, as
+        // the reader's own open does.
+        if (quenzil::zip::DiagnoseZipOpen(path) == quenzil::zip::EZipOpenProblem::kZip64)
+            throw Problem{quenzil::zip::ZipOpenProblemText(quenzil::zip::EZipOpenProblem::kZip64),
+                          {},
+                          "UnsupportedContainer",
+                          "unsupported"};
+        throw Problem{BreakOffText(entries.size()), {}, "DamagedDirectory"};
+    }
     return entries;
 }
 
@@ -107,7 +120,7 @@ public:
                                 " " + std::to_string(blob.size) + " " + Utf8(blob.entryName) +
                                 "\" lies outside entry " + Quoted(entry.name) + " of " +
                                 std::to_string(entry.size) + " bytes",
-                            Display(entry.name)};
+                            Display(entry.name), "BlobOutsideEntry"};
             }
             break;
         }
@@ -141,9 +154,12 @@ IntegrityResult CheckProjectFile(const std::string& path) {
         result.ok = false;
         result.problem = problem.text;
         result.entry = problem.entry;
+        result.error = {problem.status, problem.kind, false, 0, problem.text, problem.entry};
     } catch (...) {
         result.ok = false;
-        result.problem = DescribeCurrentException(path).problem;
+        const ErrorDescription description = DescribeCurrentException(path);
+        result.problem = description.problem;
+        result.error = description.error;
         try {
             throw;
         } catch (const MZipArchiveError::MGeneric& e) {
@@ -152,6 +168,7 @@ IntegrityResult CheckProjectFile(const std::string& path) {
             result.entry = quenzil::kHeaderEntryName;  // the reader's own read failed
         } catch (...) {
         }
+        result.error.entry = result.entry;
     }
     return result;
 }

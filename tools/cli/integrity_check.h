@@ -4,6 +4,8 @@
 // known, the document parsed to its end, and every blob value that names an
 // existing entry lying inside that entry.
 
+#include "tools/cli/error_report.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,6 +16,7 @@ struct IntegrityResult {
     std::string problem;           // the first problem found, UTF-8; empty when ok
     std::string entry;             // the entry it concerns, as stored; empty when none
     int32_t encryptionLevel = -1;  // the descriptor's level once known
+    FileError error;               // the problem's parts, for --json; unset when ok
 };
 
 // Checks the project file named by a command-line argument. Never throws: a

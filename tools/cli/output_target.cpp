@@ -3,9 +3,31 @@
 #include "tools/cli/terminal.h"
 #include "tools/cli/text.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace quenzil::cli {
+namespace {
+
+// The folder that should hold the output, when it does not exist: the
+// system's "No such file or directory" does not say which part is missing.
+std::string MissingFolder(const std::string& arg) {
+    const std::filesystem::path folder = std::filesystem::path(WidenArg(arg)).parent_path();
+    std::error_code error;
+    if (folder.empty() ||
+        std::filesystem::status(folder, error).type() != std::filesystem::file_type::not_found)
+        return {};
+    return Utf8(folder.u16string());
+}
+
+}  // namespace
+
 InputError CannotWrite(const std::string& arg, const quenzil::platform::OutputFailure& failure) {
-    const std::string reason = failure.Reason();
+    std::string reason = failure.Reason();
+    if (arg != "-") {
+        const std::string folder = MissingFolder(arg);
+        if (!folder.empty()) reason = "the folder '" + Shown(folder) + "' does not exist";
+    }
     return InputError{"cannot write" + (reason.empty() ? "" : ": " + reason),
                       arg == "-" ? "standard output" : arg};
 }

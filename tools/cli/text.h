@@ -43,10 +43,11 @@ std::string ReadWholeFile(const std::string& path);
 // A failure of the tool's own input handling (a file that cannot be read, a
 // header that names an unknown blob); reported with exit status 1.
 struct InputError {
-    explicit InputError(std::string text, std::string concerning = {})
-        : message(std::move(text)), file(std::move(concerning)) {}
+    explicit InputError(std::string text, std::string concerning = {}, std::string errorType = {})
+        : message(std::move(text)), file(std::move(concerning)), type(std::move(errorType)) {}
     std::string message;
     std::string file;  // the file concerned, shown before the message when set
+    std::string type;  // the library's error type this stands for, ending the line as "[TYPE]"; may be empty
 };
 
 // Writes bytes to a stream; false on a short write.

@@ -8,7 +8,7 @@ _quenzil() {
         words=("${COMP_WORDS[@]}")
         cword=$COMP_CWORD
     }
-    local commands="version extract convert info pack test cat unpack help"
+    local commands="version extract convert info dump pack test cat unpack help"
     if [ "$cword" -eq 1 ]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -19,6 +19,7 @@ _quenzil() {
         extract) options="" ;;
         convert) options="--codepage" ;;
         info) options="--json --timing" ;;
+        dump) options="--json" ;;
         pack) options="--header --level --key --alt-signatures --blob --quiet --no-check" ;;
         test) options="--json -j --jobs" ;;
         cat) options="" ;;
@@ -49,6 +50,18 @@ _quenzil() {
         unpack)
             if [ "$cword" -eq 3 ]; then
                 COMPREPLY=($(compgen -d -- "$cur"))
+                return
+            fi
+            ;;
+        cat)
+            # The entry names of the file given before, as the tool lists them.
+            if [ "$cword" -eq 3 ]; then
+                local file=${words[2]} names
+                file=${file/#\~/$HOME}
+                names=$(quenzil info --json -- "$file" 2>/dev/null |
+                    sed -n 's/^      "name": "\(.*\)",$/\1/p')
+                local IFS=$'\n'
+                COMPREPLY=($(compgen -W "$names" -- "$cur"))
                 return
             fi
             ;;
