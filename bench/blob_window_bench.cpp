@@ -11,7 +11,7 @@
 
 #include "quenzil/archive/blob_file_info.h"
 #include "quenzil/reader/sax_reader.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,8 +15,8 @@
 //       Windows-1252 text of exactly N MiB with CR LF lines
 
 #include "quenzil/platform/code_page.h"
-#include "tools/writer/blob_entries.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/blob_entries.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <cstdio>
 #include <cstdlib>

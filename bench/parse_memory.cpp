@@ -15,7 +15,7 @@
 #include "quenzil/platform/code_page.h"
 #include "quenzil/reader/header_stream.h"
 #include "quenzil/reader/sax_reader.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <expat.h>
 

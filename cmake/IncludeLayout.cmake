@@ -4,7 +4,7 @@
 # anyone's include path.
 set(QUENZIL_BUILD_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
 file(MAKE_DIRECTORY ${QUENZIL_BUILD_INCLUDE_DIR}/quenzil)
-foreach(module errors platform xml archive crypt reader exports sibling)
+foreach(module errors platform xml archive crypt reader writer exports api sibling)
     set(link ${QUENZIL_BUILD_INCLUDE_DIR}/quenzil/${module})
     if(NOT IS_SYMLINK ${link})
         file(REMOVE_RECURSE ${link})

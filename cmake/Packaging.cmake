@@ -1,13 +1,25 @@
 # Installation: the shared library with its versioned SONAME, the sibling
 # module, the public headers under include/quenzil/<module>/, the command-line
-# tool, a CMake package (find_package(Quenzil), or quenzil -> Quenzil::quenzil) and a
-# pkg-config file (quenzil.pc).
+# tool, a CMake package (find_package(Quenzil), or quenzil -> Quenzil::quenzil, and
+# Quenzil::api for the high-level layer alone) and pkg-config files
+# (quenzil.pc, quenzil-api.pc).
 include(CMakePackageConfigHelpers)
 
 # The headers a consumer of the shared library includes, and every header they
 # include in turn. They include each other as "quenzil/module/name.h", so the
 # include directory consumers get is include/.
 set(QUENZIL_PUBLIC_HEADERS
+    api/blob.h
+    api/entry_info.h
+    api/entry_stream.h
+    api/error.h
+    api/event.h
+    api/event_stream.h
+    api/project.h
+    api/quenzil.h
+    api/quenzil.hpp
+    api/tree.h
+    api/writer.h
     archive/blob_file_info.h
     archive/blob_read.h
     archive/compression_level.h
@@ -40,7 +52,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/sibling/korsax_info.h
 if(NOT WIN32)
     set_target_properties(quenzil PROPERTIES INSTALL_RPATH "$ORIGIN")
 endif()
-install(TARGETS quenzil korsax EXPORT QuenzilTargets
+install(TARGETS quenzil quenzil_api korsax EXPORT QuenzilTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
@@ -63,3 +75,6 @@ file(RELATIVE_PATH QUENZIL_PC_TO_PREFIX /prefix/${QUENZIL_PC_DIR} /prefix)
 string(REGEX REPLACE "/$" "" QUENZIL_PC_TO_PREFIX "${QUENZIL_PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/quenzil.pc.in ${PROJECT_BINARY_DIR}/quenzil.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quenzil.pc DESTINATION ${QUENZIL_PC_DIR} COMPONENT Development)
+# The high-level layer and the C interface alone: no Expat settings.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/quenzil-api.pc.in ${PROJECT_BINARY_DIR}/quenzil-api.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/quenzil-api.pc DESTINATION ${QUENZIL_PC_DIR} COMPONENT Development)

@@ -4,8 +4,8 @@
 
 #include "quenzil/archive/zip_archive.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/writer/blob_entries.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/blob_entries.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <cstdio>
 #include <filesystem>

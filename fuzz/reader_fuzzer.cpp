@@ -20,7 +20,7 @@
 #include "quenzil/errors/zip_archive_error.h"
 #include "fuzz/fuzz_support.h"
 #include "quenzil/reader/sax_reader.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <cstdio>
 #include <memory>

@@ -6,8 +6,8 @@
 #include "quenzil/archive/zip_archive.h"
 #include "tests/blob/blob_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tools/writer/blob_entries.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/blob_entries.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <gtest/gtest.h>
 

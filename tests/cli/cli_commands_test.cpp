@@ -4,7 +4,7 @@
 #include "tests/cli/cli_runner.h"
 #include "tests/support/project_files.h"
 #include "tests/support/temp_dir.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "tools/cli/placeholder_stream.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/text.h"
-#include "tools/writer/entry_name_rules.h"
+#include "quenzil/writer/entry_name_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "tests/support/temp_dir.h"
-#include "tools/writer/encipher.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/encipher.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "quenzil/crypt/word_cipher.h"
 #include "tests/crypt/reference_cipher.h"
 #include "tests/support/le_bytes.h"
-#include "tools/writer/encipher.h"
+#include "quenzil/writer/encipher.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "quenzil/exports/file_version.h"
 #include "quenzil/platform/code_page.h"
 #include "tests/support/temp_dir.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -69,27 +69,17 @@ TEST(SharedLibrary, ExportsTheInterfaceAndNothingElse) {
     for (const char* name : {"FileVersion", "ConvertToUnicode", kInfoSymbol, kVersionSymbol, kAccessorSymbol})
         EXPECT_EQ(raw.count(name), 1u) << name;
 
-    const char* const ours[] = {"ConvertToUnicode",
-                                "FileVersion",
-                                "Quenzil_02_00_00_00::",
-                                "KorSax_08_00_00_00::",
-                                "KorLibraryVersion::",
-                                "MXMLExpat::",
-                                "MSAX",
-                                "MZip",
-                                "ISAX",
-                                "typeinfo for ",
-                                "typeinfo name for ",
-                                "vtable for ",
-                                "VTT for ",
-                                "virtual thunk to ",
-                                "non-virtual thunk to ",
-                                "quenzil::DescribeError(",
-                                "quenzil::ErrorText[",
-                                "quenzil::SetDebugOutputSink(",
-                                "quenzil::SetMessageBoxSink(",
-                                "quenzil::SetAnsiCodePage(",
-                                "quenzil::GetAnsiCodePage("};
+    const char* const ours[] = {
+        "ConvertToUnicode", "FileVersion",
+        "Quenzil_02_00_00_00::", "KorSax_08_00_00_00::", "KorLibraryVersion::", "MXMLExpat::", "MSAX", "MZip",
+        "ISAX", "typeinfo for ", "typeinfo name for ", "vtable for ", "VTT for ", "virtual thunk to ",
+        "non-virtual thunk to ", "quenzil::DescribeError(", "quenzil::ErrorText[",
+        "quenzil::SetDebugOutputSink(", "quenzil::SetMessageBoxSink(", "quenzil::SetAnsiCodePage(",
+        "quenzil::GetAnsiCodePage(",
+        // The high-level layer and its C interface (api/).
+        "quenzil::Project::", "quenzil::Tree::", "quenzil::Element::", "quenzil::EntryStream::",
+        "quenzil::EventStream::", "quenzil::Writer::", "quenzil::Error::", "quenzil::file_version(",
+        "quenzil::parse_blob_value(", "quenzil::blob_value_text[", "qz_"};
     for (const std::string& name : DynamicSymbols(true)) {
         bool known = false;
         for (const char* prefix : ours) known = known || name.rfind(prefix, 0) == 0;

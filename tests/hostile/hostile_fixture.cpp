@@ -8,7 +8,7 @@
 #include "tests/support/project_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <zlib.h>
 

@@ -9,7 +9,7 @@
 #include "quenzil/archive/zip_stats.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/errors/zip_archive_error.h"
-#include "tools/writer/blob_entries.h"
+#include "quenzil/writer/blob_entries.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

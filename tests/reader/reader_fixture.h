@@ -6,7 +6,7 @@
 #include "quenzil/platform/diagnostics.h"
 #include "quenzil/reader/sax_reader.h"
 #include "tests/support/temp_dir.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <cstddef>
 #include <functional>

@@ -2,7 +2,7 @@
 // Project files made by the writer for tests, and entries read back whole.
 
 #include "quenzil/archive/zip_archive.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <string>
 #include <string_view>

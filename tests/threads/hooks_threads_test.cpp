@@ -5,7 +5,7 @@
 #include "quenzil/exports/diagnostic_hooks.h"
 #include "quenzil/exports/file_version.h"
 #include "tests/support/temp_dir.h"
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
 #include <gtest/gtest.h>
 

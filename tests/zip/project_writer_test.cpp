@@ -1,6 +1,6 @@
 // The project-file writer: entries, descriptor and enciphering of the header.
 
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
 #include "quenzil/archive/zip_archive.h"
 #include "quenzil/crypt/word_cipher.h"

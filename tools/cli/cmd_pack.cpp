@@ -2,6 +2,10 @@
 #include "quenzil/archive/blob_value.h"
 #include "quenzil/platform/file_problem.h"
 #include "quenzil/reader/header_stream.h"
+#include "quenzil/writer/blob_entries.h"
+#include "quenzil/writer/entry_name_rules.h"
+#include "quenzil/writer/header_entry_writer.h"
+#include "quenzil/writer/project_writer.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/header_check.h"
@@ -9,10 +13,6 @@
 #include "tools/cli/placeholder_stream.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/text.h"
-#include "tools/writer/blob_entries.h"
-#include "tools/writer/entry_name_rules.h"
-#include "tools/writer/header_entry_writer.h"
-#include "tools/writer/project_writer.h"
 
 #include <climits>
 #include <cstdio>
@@ -32,12 +32,6 @@ struct BlobArg {
     std::string file;
 };
 
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
-
 // Entry names are looked up without regard to ASCII case, and a blob value
 // ends its name at white space, so such names could never be read back. Names
 // that would lead an unzip tool outside its folder are refused too.
@@ -46,18 +40,11 @@ BlobArg ParseBlobArg(const std::string& text, const std::vector<BlobArg>& earlie
     if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
         throw UsageError{"--blob needs NAME=FILE, not '" + text + "'"};
     BlobArg blob{text.substr(0, equals), text.substr(equals + 1)};
-    if (blob.name.find_first_of(" \t\n\v\f\r") != std::string::npos)
-        throw UsageError{"blob name '" + blob.name + "' holds white space"};
-    const std::string unsafe = quenzil::writer::UnsafeEntryNameReason(blob.name);
-    if (!unsafe.empty()) throw UsageError{"blob name '" + blob.name + "' is unsafe: " + unsafe};
-    if (WidenArg(blob.name).size() > kBlobValueMaxNameLength)
-        throw UsageError{"blob name '" + blob.name + "' is longer than " +
-                         std::to_string(kBlobValueMaxNameLength) + " characters"};
-    const std::string lower = AsciiLower(blob.name);
-    if (lower == quenzil::kHeaderEntryName || lower == "blob_0000")
-        throw UsageError{"blob name '" + blob.name + "' is reserved"};
+    const std::string unusable = quenzil::writer::UnusableBlobNameReason(blob.name);
+    if (!unusable.empty()) throw UsageError{"blob name '" + blob.name + "' " + unusable};
+    const std::string lower = quenzil::writer::AsciiLower(blob.name);
     for (const BlobArg& other : earlier)
-        if (AsciiLower(other.name) == lower)
+        if (quenzil::writer::AsciiLower(other.name) == lower)
             throw UsageError{"blob name '" + blob.name + "' given twice (names ignore case)"};
     return blob;
 }
@@ -235,10 +222,9 @@ private:
                 throw InputError{"the header refers to blob '" + Shown(name) + "', which no --blob gives"};
             return EscapeXmlText(quenzil::writer::BlobValueText(_placements[index]));
         });
-        std::optional<uint32_t> key;
-        if (_plan.options.level == 1) key = _plan.options.key;
-        if (_plan.options.level == 2) key = quenzil::writer::kFixedKey;
-        quenzil::writer::HeaderEntryWriter header(archive, _plan.options.headerLevel, key);
+        quenzil::writer::HeaderEntryWriter header(
+            archive, _plan.options.headerLevel,
+            quenzil::writer::HeaderKey(_plan.options.level, _plan.options.key));
         std::optional<HeaderCheck> check;
         if (_plan.check) check.emplace(_plan.headerPath);
         std::vector<char> block(kReadBlock);

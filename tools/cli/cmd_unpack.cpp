@@ -6,7 +6,7 @@
 #include "tools/cli/error_report.h"
 #include "tools/cli/output_target.h"
 #include "tools/cli/text.h"
-#include "tools/writer/entry_name_rules.h"
+#include "quenzil/writer/entry_name_rules.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,7 +1,7 @@
 // Enciphering undoes the deciphering steps in reverse order: the forward affine
 // step p * m + c replaces the inverse step, everything else is its own inverse.
 
-#include "tools/writer/encipher.h"
+#include "quenzil/writer/encipher.h"
 
 #include "quenzil/crypt/cipher_constants.h"
 #include "quenzil/crypt/word_cipher.h"

@@ -1,4 +1,8 @@
-#include "tools/writer/entry_name_rules.h"
+#include "quenzil/writer/entry_name_rules.h"
+
+#include "quenzil/archive/blob_value.h"
+#include "quenzil/platform/code_page.h"
+#include "quenzil/reader/header_stream.h"
 
 namespace quenzil::writer {
 
@@ -24,6 +28,25 @@ std::string UnsafeEntryNameReason(std::string_view name) {
         start = slash + 1;
     }
     return {};
+}
+
+std::string UnusableBlobNameReason(std::string_view name) {
+    if (name.find_first_of(" \t\n\v\f\r") != std::string_view::npos) return "holds white space";
+    const std::string unsafe = UnsafeEntryNameReason(name);
+    if (!unsafe.empty()) return "is unsafe: " + unsafe;
+    if (quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageUtf8, name).size() >
+        kBlobValueMaxNameLength)
+        return "is longer than " + std::to_string(kBlobValueMaxNameLength) + " characters";
+    const std::string lower = AsciiLower(name);
+    if (lower == quenzil::kHeaderEntryName || lower == "blob_0000") return "is reserved";
+    return {};
+}
+
+std::string AsciiLower(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return lower;
 }
 
 }  // namespace quenzil::writer

@@ -1,4 +1,4 @@
-#include "tools/writer/blob_entries.h"
+#include "quenzil/writer/blob_entries.h"
 
 #include "quenzil/archive/blob_file_info.h"
 

@@ -1,6 +1,6 @@
-#include "tools/writer/project_writer.h"
+#include "quenzil/writer/project_writer.h"
 
-#include "tools/writer/header_entry_writer.h"
+#include "quenzil/writer/header_entry_writer.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -43,6 +43,12 @@ std::string DescriptorBytes(int level, uint32_t key) {
     return out;
 }
 
+std::optional<uint32_t> HeaderKey(int level, uint32_t key) {
+    if (level == 1) return key;
+    if (level == 2) return kFixedKey;
+    return std::nullopt;
+}
+
 void WriteProjectFile(const std::u16string& path, std::string_view headerXml,
                       const ProjectFileOptions& options) {
     MZipArchive archive(options.alternativeSignatures);
@@ -53,10 +59,7 @@ void WriteProjectFile(const std::u16string& path, std::string_view headerXml,
     else if (options.level != 0 || options.writeDescriptor)
         WriteEntry(archive, "blob_0000", DescriptorBytes(options.level, options.key), eSAXCompressionDefault);
 
-    std::optional<uint32_t> key;
-    if (options.level == 1) key = options.key;
-    if (options.level == 2) key = kFixedKey;
-    WriteHeader(archive, headerXml, options.headerLevel, key);
+    WriteHeader(archive, headerXml, options.headerLevel, HeaderKey(options.level, options.key));
 
     for (const ExtraEntry& extra : options.extraEntries)
         WriteEntry(archive, extra.name, extra.bytes, extra.level);

@@ -43,6 +43,10 @@ struct ProjectFileOptions {
 // (the fixed key for level 2).
 std::string DescriptorBytes(int level, uint32_t key);
 
+// The key "header.xml" is enciphered with at a level: key for 1, the fixed
+// key for 2, none otherwise.
+std::optional<uint32_t> HeaderKey(int level, uint32_t key);
+
 // Writes a project file at path: "blob_0000" (when the level is not 0, when
 // writeDescriptor is set or descriptorBytes is given), then "header.xml",
 // enciphered for levels 1 and 2 in 4096-byte chunks so that it deciphers chunk

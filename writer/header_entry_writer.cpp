@@ -1,7 +1,7 @@
-#include "tools/writer/header_entry_writer.h"
+#include "quenzil/writer/header_entry_writer.h"
 
 #include "quenzil/reader/header_stream.h"
-#include "tools/writer/encipher.h"
+#include "quenzil/writer/encipher.h"
 
 #include <algorithm>
 

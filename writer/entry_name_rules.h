@@ -13,4 +13,14 @@ namespace quenzil::writer {
 // ("c:"), a backslash, a ".." component, and NUL or other control characters.
 std::string UnsafeEntryNameReason(std::string_view name);
 
+// Why name cannot name a blob entry ("holds white space", "is unsafe: ...",
+// ...), or empty when it can: white space (a blob value ends its name
+// there), an unsafe name (above), more than 259 UTF-16 units (the longest
+// name a blob value carries), or a reserved name ("header.xml", "blob_0000",
+// ASCII case ignored as entry lookups ignore it).
+std::string UnusableBlobNameReason(std::string_view name);
+
+// name with ASCII letters in lower case, as entry lookups compare names.
+std::string AsciiLower(std::string_view name);
+
 }  // namespace quenzil::writer
