@@ -96,10 +96,12 @@ bool MSAXBlobFileInfo::Initialise(int32_t offset, int32_t size) {
     }
     if (offset >= readPosition) {
         // The entry may restart from a checkpoint between the bytes pulled so
-        // far and the window, instead of inflating everything in between (or
-        // after a failed read, which a window before the damage must not see).
+        // far and the window, instead of inflating everything in between, or,
+        // after a failed read (which a window before the damage must not see),
+        // from one behind them. Either way the bytes pulled so far no longer
+        // lead up to where the entry stands.
         const int32_t reached = int32_t(archive->SeekFile(entry, uint32_t(offset)));
-        if (reached > readPosition) {
+        if (reached != readPosition) {
             available = 0;
             cursor = buffer.get();
             readPosition = reached;

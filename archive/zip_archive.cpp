@@ -93,6 +93,10 @@ MZipFile MZipArchive::OpenFile(const std::string& name) {
     return MZipFile{_reader, name};
 }
 
+bool MZipArchive::StampNewEntries(uint32_t dosDateTime, bool utf8Names) {
+    return _writer != nullptr && zipSetNewEntryStamp(_writer, dosDateTime, utf8Names) == ZIP_OK;
+}
+
 MZipFile MZipArchive::OpenNewFile(const std::string& name, ESAXCompressionLevel level) {
     // The record layer takes zero-terminated names.
     if (_writer == nullptr || name.find('\0') != std::string::npos)

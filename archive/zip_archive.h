@@ -56,6 +56,12 @@ public:
     // False when nothing was open or the record layer reported an error.
     bool Close();
 
+    // Stamps the entries this writer starts from now on: a DOS date and time
+    // (date in the high word; 0: none, they keep date 0x0020) and, with
+    // utf8Names, the UTF-8 flag on names beyond ASCII (zip_records.h,
+    // zipSetNewEntryStamp). False without a writer open.
+    bool StampNewEntries(uint32_t dosDateTime, bool utf8Names);
+
     // Finds an entry by name (ASCII case ignored, compared over its whole
     // recorded length), searching from the current entry and wrapping, and
     // opens it for reading. A miss leaves every entry findable. Throws

@@ -4,11 +4,17 @@
 
 #include "quenzil/archive/zip_handles.h"
 
+#include <cstdint>
 #include <new>
 
 namespace quenzil::zip {
 
-bool TakeCheckpoint(ReadEntry& entry, uint32_t position, int unusedBits) {
+namespace {
+
+// Adds a point at position to the entry's index: the compressed bytes used so
+// far, unusedBits of the last of them, the entry's CRC so far and, for a
+// deflated entry, inflate's dictionary. False when memory fails.
+bool AddCheckpoint(ReadEntry& entry, uint32_t position, int unusedBits) {
     try {
         InflateCheckpoint point;
         point.uncompressed = position;
@@ -29,10 +35,8 @@ bool TakeCheckpoint(ReadEntry& entry, uint32_t position, int unusedBits) {
     }
 }
 
-namespace {
-
-// Puts the entry back to point (its start when null), forgetting what was read
-// ahead and any failure held or returned. UNZ_OK or a negative code.
+// Puts the entry back to point (its start when null), good again, forgetting
+// what was read ahead. UNZ_OK or a negative code.
 int Restart(unz_archive& archive, ReadEntry& entry, const InflateCheckpoint* point) {
     const uint32_t compressed = point != nullptr ? point->compressed : 0;
     const uint32_t from = point != nullptr ? point->uncompressed : 0;
@@ -40,12 +44,9 @@ int Restart(unz_archive& archive, ReadEntry& entry, const InflateCheckpoint* poi
     entry.inputAvailable = 0;
     entry.outputNext = 0;
     entry.outputAvailable = 0;
-    entry.streamEnded = false;
-    entry.heldError = 0;
-    entry.failure = 0;
+    entry.state.Restart(from);
     entry.dataPosition = entry.dataStart + compressed;
     entry.compressedLeft = entry.compressedSize - compressed;
-    entry.uncompressedLeft = entry.uncompressedSize - from;
     entry.produced = from;
     entry.crc = point != nullptr ? point->crc : uint32_t(crc32(0L, Z_NULL, 0));
     entry.checkpointsDone = false;
@@ -69,6 +70,18 @@ int Restart(unz_archive& archive, ReadEntry& entry, const InflateCheckpoint* poi
 
 }  // namespace
 
+uint32_t BytesToNextCheckpoint(const ReadEntry& entry, uint32_t position) {
+    if (entry.checkpoints == nullptr || entry.checkpointsDone || entry.state.Failed() ||
+        position >= entry.uncompressedSize)
+        return UINT32_MAX;
+    const uint32_t target = entry.checkpoints->NextTarget();
+    return target > position ? target - position : 0;
+}
+
+void TakeWantedCheckpoint(ReadEntry& entry, uint32_t position, int unusedBits, bool lastBlock) {
+    if (lastBlock || !AddCheckpoint(entry, position, unusedBits)) entry.checkpointsDone = true;
+}
+
 }  // namespace quenzil::zip
 
 int unzKeepCheckpoints(unzFile file) {
@@ -81,19 +94,21 @@ int unzKeepCheckpoints(unzFile file) {
 int unzSeekCurrentFile(unzFile file, uint32_t offset, uint32_t* position) {
     if (file == nullptr || !file->entry || position == nullptr) return UNZ_PARAMERROR;
     quenzil::zip::ReadEntry& entry = *file->entry;
-    const uint32_t delivered = entry.uncompressedSize - entry.uncompressedLeft;
+    const uint32_t delivered = entry.state.Delivered();
     const quenzil::zip::InflateCheckpoint* point =
         entry.checkpoints != nullptr ? entry.checkpoints->AtOrBefore(offset) : nullptr;
     const uint32_t from = point != nullptr ? point->uncompressed : 0;
-    // An entry that failed restarts too: a read that stays before the damage
-    // must not fail because an earlier one reached it.
-    if (entry.failure == 0 && offset >= delivered && from <= delivered) {
+    // A failed entry reads on only as far as its bytes made before the failure
+    // go; beyond them it restarts: a read that stays before the damage must not
+    // fail because an earlier one reached it.
+    const bool readsOn = !entry.state.Failed() || offset < delivered + entry.outputAvailable;
+    if (readsOn && offset >= delivered && from <= delivered) {
         *position = delivered;
         return UNZ_OK;
     }
     const int status = quenzil::zip::Restart(*file, entry, point);
     if (status != UNZ_OK) {
-        entry.failure = status;
+        entry.state.Fail(status);
         return status;
     }
     *position = from;

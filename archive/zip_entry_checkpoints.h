@@ -1,6 +1,7 @@
 #pragma once
-// Taking a checkpoint of an entry being read (restarting from one is
-// unzSeekCurrentFile, archive/zip_records.h).
+// Checkpoints of an entry being read: which positions the entry's index wants
+// a point at, and taking it there (restarting from one is unzSeekCurrentFile,
+// archive/zip_records.h).
 
 #include <cstdint>
 
@@ -8,10 +9,16 @@ namespace quenzil::zip {
 
 struct ReadEntry;
 
-// Adds a point at uncompressed position to the entry's index: the compressed
-// bytes used so far, unusedBits of the last of them, the entry's CRC so far
-// (which must cover every byte before position) and, for a deflated entry,
-// inflate's dictionary. The entry must have an index. False when memory fails.
-bool TakeCheckpoint(ReadEntry& entry, uint32_t position, int unusedBits);
+// Bytes the entry may make from position on before its index wants a point:
+// 0 when it wants one right there, UINT32_MAX when it wants none (no index, no
+// further point can be taken, the entry failed, or position is at its end).
+uint32_t BytesToNextCheckpoint(const ReadEntry& entry, uint32_t position);
+
+// Takes the point the index wants at position, where the entry's CRC covers
+// every byte before it: a deflate block boundary (unusedBits of the last
+// compressed byte used are still unused; lastBlock when the block ahead is the
+// stream's last) or any byte of a stored entry. When none can be taken there
+// (the stream's last block, memory fails), the entry wants no further points.
+void TakeWantedCheckpoint(ReadEntry& entry, uint32_t position, int unusedBits, bool lastBlock);
 
 }  // namespace quenzil::zip

@@ -22,6 +22,47 @@ struct CentralHeader {
     std::string name;
 };
 
+// Where an entry being read stands, the one state that reads, seeks,
+// checkpoints and closing all ask: good, with the count of bytes delivered;
+// ended, every byte delivered and the entry checked; or failed with one error.
+// Bytes made before a failure and still buffered may be handed out; a read
+// that needs more fails, delivers nothing, and leaves nothing buffered, so
+// every later read fails the same way until a seek restarts the entry.
+class EntryStream {
+public:
+    bool Ended() const { return _phase == Phase::kEnded; }
+    bool Failed() const { return _phase == Phase::kFailed; }
+    // The code of the failure; 0 unless failed.
+    int Error() const { return _error; }
+    // Bytes handed out by reads that succeeded.
+    uint32_t Delivered() const { return _delivered; }
+
+    // Fails the entry with code, unless it failed already (the first error stays).
+    void Fail(int code) {
+        if (_phase == Phase::kFailed) return;
+        _phase = Phase::kFailed;
+        _error = code;
+    }
+    // Counts count bytes of a read that succeeded; ended once size are delivered.
+    void Deliver(uint32_t count, uint32_t size) {
+        _delivered += count;
+        if (_delivered == size) _phase = Phase::kEnded;
+    }
+    // Good again, the next read delivering from position.
+    void Restart(uint32_t position) {
+        _phase = Phase::kGood;
+        _error = 0;
+        _delivered = position;
+    }
+
+private:
+    enum class Phase : uint8_t { kGood, kEnded, kFailed };
+
+    Phase _phase = Phase::kGood;
+    int _error = 0;
+    uint32_t _delivered = 0;
+};
+
 // An entry open for reading.
 struct ReadEntry {
     ReadEntry() = default;
@@ -31,6 +72,7 @@ struct ReadEntry {
         if (inflating) inflateEnd(&stream);
     }
 
+    EntryStream state;
     std::vector<uint8_t> input;   // compressed bytes read from the file
     uint32_t inputNext = 0;       // first unused byte of input
     uint32_t inputAvailable = 0;  // unused bytes of input
@@ -38,21 +80,14 @@ struct ReadEntry {
     uint32_t outputNext = 0;
     uint32_t outputAvailable = 0;
     z_stream stream{};
-    bool inflating = false;    // stream was initialised
-    bool streamEnded = false;  // zlib reported the end of the deflate stream
-    // A failure met while inflating ahead (a negative code), held back until
-    // the caller needs bytes at or past the damage.
-    int heldError = 0;
-    // The failure a read has returned; every later read returns it again.
-    int failure = 0;
+    bool inflating = false;  // stream was initialised
     uint32_t method = 0;
     uint64_t dataStart = 0;  // file position of the first compressed byte
     uint32_t compressedSize = 0;
     uint32_t uncompressedSize = 0;
     uint64_t dataPosition = 0;  // file position of the next compressed byte
     uint32_t compressedLeft = 0;
-    uint32_t uncompressedLeft = 0;  // not yet delivered
-    uint32_t produced = 0;          // bytes inflated or copied so far (delivered or in output)
+    uint32_t produced = 0;  // bytes inflated or copied so far (delivered or in output)
     // The entry's checkpoints in the container's cache, when it keeps them;
     // checkpointsDone once no further point can be taken (past the last block).
     CheckpointIndex* checkpoints = nullptr;
@@ -116,4 +151,7 @@ struct zip_archive {
     std::string centralDirectory;  // headers of the finished entries
     uint64_t entryCount = 0;
     std::unique_ptr<quenzil::zip::WriteEntry> entry;  // the open entry, if any
+    // What zipSetNewEntryStamp set for the entries started next.
+    uint32_t stampDosDateTime = 0;
+    bool utf8NameFlag = false;
 };

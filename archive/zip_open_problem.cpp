@@ -20,7 +20,10 @@ EZipOpenProblem DiagnoseZipOpen(const std::u16string& path) {
     ZipStream file(table, stream);
     uint64_t size = 0;
     if (!file.Size(&size)) return EZipOpenProblem::kNone;
-    if (size == 0) return EZipOpenProblem::kEmpty;
+    if (size == 0) {
+        uint8_t byte;
+        return file.ReadAt(0, &byte, 1) ? EZipOpenProblem::kNoSize : EZipOpenProblem::kEmpty;
+    }
 
     uint64_t position = 0;
     if (!FindEndRecord(file, size, &position) || size - position < kEndRecordSize) {
@@ -49,6 +52,8 @@ const char* ZipOpenProblemText(EZipOpenProblem problem) {
             return "";
         case EZipOpenProblem::kEmpty:
             return "the file is empty";
+        case EZipOpenProblem::kNoSize:
+            return "not a regular file (it reports no size)";
         case EZipOpenProblem::kNotZip:
             return "not a zip container";
         case EZipOpenProblem::kCutShort:

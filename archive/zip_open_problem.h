@@ -9,6 +9,7 @@ namespace quenzil::zip {
 enum class EZipOpenProblem {
     kNone,          // the container opens (or the file cannot be read at all)
     kEmpty,         // the file holds no byte
+    kNoSize,        // it gives bytes but no size (a device): its end cannot be found
     kNotZip,        // no end record, and it does not start like a zip container
     kCutShort,      // starts like a zip container but its end record is missing
     kZip64,         // a ZIP64 archive, which the record layer does not read

@@ -59,10 +59,14 @@ uint64_t CheckLocalHeader(unz_archive& archive, int* result) {
     return dataPosition;
 }
 
-// Refills the entry's input buffer from the file; false on a failed read.
+// Refills the entry's input buffer from the file; false, with the entry
+// failed, when the read fails.
 bool Refill(unz_archive& archive, ReadEntry& entry) {
     const uint32_t count = std::min(entry.compressedLeft, quenzil::zip::kIoBufferSize);
-    if (!archive.file.ReadAt(entry.dataPosition, entry.input.data(), count)) return false;
+    if (!archive.file.ReadAt(entry.dataPosition, entry.input.data(), count)) {
+        entry.state.Fail(UNZ_ERRNO);
+        return false;
+    }
     entry.dataPosition += count;
     entry.compressedLeft -= count;
     entry.inputNext = 0;
@@ -70,49 +74,30 @@ bool Refill(unz_archive& archive, ReadEntry& entry) {
     return true;
 }
 
-// Counts delivered bytes.
-void Deliver(ReadEntry& entry, uint32_t count, uint32_t* produced) {
-    *produced += count;
-    entry.uncompressedLeft -= count;
+// Counts count bytes made at target: the entry's CRC and count of bytes made.
+void CountMade(ReadEntry& entry, const uint8_t* target, uint32_t count) {
+    entry.crc = quenzil::zip::Crc32(entry.crc, target, count);
+    entry.produced += count;
+    quenzil::zip::CountBytesProduced(count);
 }
 
-// Inflate's status when it can make no progress because the compressed data
-// ran out before the deflate stream ended.
-constexpr int kNoProgress = 1000;  // apart from every zlib status
-
-// After an inflate call that stopped at a block boundary: takes the checkpoint
-// the entry's index wants there, or gives up on further points when none can
-// be taken (past the last block, at the entry's end, out of memory), so the
-// next call does not stop at the same boundary again.
-void AtBlockBoundary(ReadEntry& entry, uint32_t position, int dataType) {
-    const bool lastBlock = (dataType & 64) != 0;
-    if (lastBlock || position >= entry.uncompressedSize ||
-        !quenzil::zip::TakeCheckpoint(entry, position, dataType & 7))
-        entry.checkpointsDone = true;
-}
-
-// Inflates into target until capacity bytes came, the deflate stream ended
-// (Z_STREAM_END), the data ran out (kNoProgress) or an error occurred (its
-// negative code; -1 for a failed read). *made is the count produced; the
-// entry's CRC and count of bytes produced include them. With takeCheckpoints,
-// inflate stops at the first block boundary past each position the entry's
-// checkpoint index wants, and a point is taken there.
-int Inflate(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t capacity, uint32_t* made,
-            bool takeCheckpoints) {
+// Inflates into target until capacity bytes came, the deflate stream ended or
+// the entry failed (damaged data, compressed data that run out before the
+// stream ends, a stream that ends before the recorded size, a failed read).
+// Returns the count made. Inflate stops at the block boundaries where the
+// entry's index wants a point, and the point is taken there.
+uint32_t Inflate(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t capacity) {
     z_stream& z = entry.stream;
     z.next_out = target;
     z.avail_out = capacity;
-    uint8_t* unsummed = target;  // first byte not yet in entry.crc
-    int result = Z_OK;
-    while (z.avail_out > 0) {
-        if (entry.inputAvailable == 0 && entry.compressedLeft > 0 && !Refill(archive, entry)) {
-            result = UNZ_ERRNO;
-            break;
-        }
+    uint8_t* counted = target;  // first byte not yet counted as made
+    bool streamEnded = false;
+    while (z.avail_out > 0 && !streamEnded && !entry.state.Failed()) {
+        if (entry.inputAvailable == 0 && entry.compressedLeft > 0 && !Refill(archive, entry)) break;
         z.next_in = entry.input.data() + entry.inputNext;
         z.avail_in = entry.inputAvailable;
-        const bool wantPoint = takeCheckpoints && entry.checkpoints != nullptr && !entry.checkpointsDone &&
-                               entry.produced + (capacity - z.avail_out) >= entry.checkpoints->NextTarget();
+        const uint32_t position = entry.produced + uint32_t(z.next_out - counted);
+        const bool wantPoint = quenzil::zip::BytesToNextCheckpoint(entry, position) == 0;
         int status = inflate(&z, wantPoint ? Z_BLOCK : Z_SYNC_FLUSH);
         const uint32_t used = entry.inputAvailable - z.avail_in;
         entry.inputNext += used;
@@ -120,122 +105,104 @@ int Inflate(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t ca
         if (status >= 0 && z.msg != nullptr) status = Z_DATA_ERROR;
         // Bit 128 of data_type: inflate stands before the next block header.
         if (wantPoint && (status == Z_OK || status == Z_BUF_ERROR) && (z.data_type & 128) != 0) {
-            entry.crc = quenzil::zip::Crc32(entry.crc, unsummed, size_t(z.next_out - unsummed));
-            unsummed = z.next_out;
-            AtBlockBoundary(entry, entry.produced + (capacity - z.avail_out), z.data_type);
+            const uint32_t count = uint32_t(z.next_out - counted);
+            CountMade(entry, counted, count);
+            counted = z.next_out;
+            quenzil::zip::TakeWantedCheckpoint(entry, entry.produced, z.data_type & 7,
+                                               (z.data_type & 64) != 0);
         }
-        if (status == Z_OK) continue;
-        if (status == Z_BUF_ERROR) {
-            if (entry.inputAvailable == 0 && entry.compressedLeft == 0) {
-                result = kNoProgress;
-                break;
-            }
-            continue;
+        if (status == Z_STREAM_END) {
+            streamEnded = true;
+        } else if (status == Z_BUF_ERROR && entry.inputAvailable == 0 && entry.compressedLeft == 0) {
+            entry.state.Fail(Z_DATA_ERROR);  // the data ran out before the stream ended
+        } else if (status != Z_OK && status != Z_BUF_ERROR) {
+            entry.state.Fail(status < 0 ? status : Z_DATA_ERROR);
         }
-        result = status == Z_STREAM_END || status < 0 ? status : Z_DATA_ERROR;
-        break;
     }
-    *made = capacity - z.avail_out;
-    entry.crc = quenzil::zip::Crc32(entry.crc, unsummed, size_t(z.next_out - unsummed));
-    entry.produced += *made;
-    quenzil::zip::CountBytesProduced(*made);
-    return result;
+    const uint32_t count = uint32_t(z.next_out - counted);
+    CountMade(entry, counted, count);
+    if (streamEnded && entry.produced < entry.uncompressedSize) entry.state.Fail(Z_DATA_ERROR);
+    return capacity - z.avail_out;
 }
 
-// Copies room bytes of a stored entry to out; UNZ_OK or a negative code.
-// Copies stop at each position the entry's checkpoint index wants, to take a
-// point there.
-int ReadStored(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t room, uint32_t* produced) {
-    while (*produced < room) {
-        if (entry.inputAvailable == 0 && entry.compressedLeft > 0 && !Refill(archive, entry))
-            return UNZ_ERRNO;
-        if (entry.inputAvailable == 0) return Z_DATA_ERROR;  // sizes were checked equal
-        uint32_t count = std::min(entry.inputAvailable, room - *produced);
-        const bool indexing = entry.checkpoints != nullptr && !entry.checkpointsDone;
-        if (indexing && entry.checkpoints->NextTarget() > entry.produced)
-            count = std::min(count, entry.checkpoints->NextTarget() - entry.produced);
-        std::memcpy(out + *produced, entry.input.data() + entry.inputNext, count);
-        entry.crc = quenzil::zip::Crc32(entry.crc, out + *produced, count);
+// Copies room bytes of a stored entry to out; false when they cannot all
+// come. Copies stop at each position where the entry's index wants a point,
+// and the point is taken there.
+bool ReadStored(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t room) {
+    for (uint32_t filled = 0; filled < room;) {
+        if (entry.inputAvailable == 0) {
+            if (entry.state.Failed()) return false;
+            if (entry.compressedLeft == 0) {
+                entry.state.Fail(Z_DATA_ERROR);  // cannot happen: the sizes were checked equal
+                return false;
+            }
+            if (!Refill(archive, entry)) return false;
+        }
+        const uint32_t count = std::min({entry.inputAvailable, room - filled,
+                                         quenzil::zip::BytesToNextCheckpoint(entry, entry.produced)});
+        std::memcpy(out + filled, entry.input.data() + entry.inputNext, count);
+        CountMade(entry, out + filled, count);
         entry.inputNext += count;
         entry.inputAvailable -= count;
-        entry.produced += count;
-        Deliver(entry, count, produced);
-        quenzil::zip::CountBytesProduced(count);
-        if (indexing && entry.produced >= entry.checkpoints->NextTarget() &&
-            (entry.produced >= entry.uncompressedSize ||
-             !quenzil::zip::TakeCheckpoint(entry, entry.produced, 0)))
-            entry.checkpointsDone = true;
+        filled += count;
+        if (quenzil::zip::BytesToNextCheckpoint(entry, entry.produced) == 0)
+            quenzil::zip::TakeWantedCheckpoint(entry, entry.produced, 0, false);
     }
-    return UNZ_OK;
+    return true;
 }
 
-// Inflates the next block of a deflated entry into target, at most capacity
-// bytes. A failure is not returned but held in the entry, behind the bytes
-// that did come, so it surfaces only when a caller needs more than those.
-void InflateBlock(unz_archive& archive, ReadEntry& entry, uint8_t* target, uint32_t capacity,
-                  uint32_t* made) {
-    const int status = Inflate(archive, entry, target, capacity, made, true);
-    if (status == Z_STREAM_END) {
-        entry.streamEnded = true;
-    } else if (status == kNoProgress) {
-        // The compressed data ran out before the deflate stream ended.
-        entry.heldError = Z_DATA_ERROR;
-    } else if (status != Z_OK) {
-        entry.heldError = status;
-    }
-}
-
-// Delivers room bytes of a deflated entry to out; UNZ_OK, or a negative code
-// when the bytes cannot all come: damaged or cut data, or a stream that ends
-// before the size the directory records.
-int ReadDeflated(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t room, uint32_t* produced) {
-    while (*produced < room) {
-        // Bytes inflated ahead go first.
+// Fills room bytes of a deflated entry into out, from the bytes inflated
+// ahead first; false when they cannot all come.
+bool ReadDeflated(unz_archive& archive, ReadEntry& entry, uint8_t* out, uint32_t room) {
+    for (uint32_t filled = 0; filled < room;) {
         if (entry.outputAvailable > 0) {
-            const uint32_t count = std::min(entry.outputAvailable, room - *produced);
-            std::memcpy(out + *produced, entry.output.data() + entry.outputNext, count);
+            const uint32_t count = std::min(entry.outputAvailable, room - filled);
+            std::memcpy(out + filled, entry.output.data() + entry.outputNext, count);
             entry.outputNext += count;
             entry.outputAvailable -= count;
-            Deliver(entry, count, produced);
+            filled += count;
             continue;
         }
-        if (entry.heldError != 0) return entry.heldError;
-        if (entry.streamEnded) return Z_DATA_ERROR;
+        if (entry.state.Failed()) return false;
 
         // Large requests are inflated in place. Small ones go through the
         // entry's output buffer, so zlib works on large blocks whatever the
         // caller's chunk size (small output blocks cost zlib extra window copies).
         uint32_t made = 0;
-        if (room - *produced >= quenzil::zip::kInflateBufferSize) {
-            InflateBlock(archive, entry, out + *produced, room - *produced, &made);
-            Deliver(entry, made, produced);
+        if (room - filled >= quenzil::zip::kInflateBufferSize) {
+            made = Inflate(archive, entry, out + filled, room - filled);
+            filled += made;
         } else {
-            InflateBlock(archive, entry, entry.output.data(),
-                         std::min(quenzil::zip::kInflateBufferSize, entry.uncompressedLeft), &made);
+            made =
+                Inflate(archive, entry, entry.output.data(),
+                        std::min(quenzil::zip::kInflateBufferSize, entry.uncompressedSize - entry.produced));
             entry.outputNext = 0;
             entry.outputAvailable = made;
         }
+        // Not reached: bytes are wanted only before the recorded size, where
+        // a stream that ends fails the entry. Guards against a loop all the same.
+        if (made == 0 && !entry.state.Failed()) entry.state.Fail(Z_DATA_ERROR);
     }
-    return UNZ_OK;
+    return true;
 }
 
-// Checks an entry whose bytes have all been delivered: a deflate stream must
-// end right there, with nothing more to inflate, and the CRC-32 of the bytes
-// must be the recorded one. UNZ_OK or a negative code.
-int CheckComplete(unz_archive& archive, ReadEntry& entry) {
-    if (entry.method == Z_DEFLATED_METHOD && !entry.streamEnded) {
-        if (entry.heldError != 0) return entry.heldError;
+// Checks an entry whose bytes have all been made: a deflate stream must end
+// right there, with nothing more to inflate, and the CRC-32 of the bytes must
+// be the recorded one. False, with the entry failed, otherwise.
+bool CheckComplete(unz_archive& archive, ReadEntry& entry) {
+    if (entry.method == Z_DEFLATED_METHOD && !entry.state.Failed()) {
         uint8_t extra = 0;
-        uint32_t made = 0;
-        const int status = Inflate(archive, entry, &extra, 1, &made, false);
-        if (status == Z_STREAM_END && made == 0) {
-            entry.streamEnded = true;
-        } else {
-            // More data than recorded, a cut stream or damage behind the last byte.
-            return status < 0 ? status : Z_DATA_ERROR;
-        }
+        // More data than recorded, a cut stream or damage behind the last byte.
+        if (Inflate(archive, entry, &extra, 1) != 0) entry.state.Fail(Z_DATA_ERROR);
     }
-    return entry.crc == entry.expectedCrc ? UNZ_OK : UNZ_CRCERROR;
+    if (!entry.state.Failed() && entry.crc != entry.expectedCrc) entry.state.Fail(UNZ_CRCERROR);
+    return !entry.state.Failed();
+}
+
+// After a read failed: nothing made before the failure is handed out any more.
+void DropBuffered(ReadEntry& entry) {
+    entry.inputAvailable = 0;
+    entry.outputAvailable = 0;
 }
 
 }  // namespace
@@ -256,7 +223,10 @@ int unzOpenCurrentFile(unzFile file) {
     } catch (const std::bad_alloc&) {
         return UNZ_INTERNALERROR;
     }
-    entry->method = info.compression_method;
+    // An entry whose recorded sizes are both 0 is an ended stream, whatever its
+    // method: there is nothing to inflate.
+    const bool empty = info.compressed_size == 0 && info.uncompressed_size == 0;
+    entry->method = empty ? Z_STORED_METHOD : info.compression_method;
     if (entry->method == Z_DEFLATED_METHOD) {
         const int status = inflateInit2(&entry->stream, -MAX_WBITS);
         if (status != Z_OK) return status == Z_MEM_ERROR ? UNZ_INTERNALERROR : status;
@@ -272,7 +242,6 @@ int unzOpenCurrentFile(unzFile file) {
     entry->compressedSize = info.compressed_size;
     entry->compressedLeft = info.compressed_size;
     entry->uncompressedSize = info.uncompressed_size;
-    entry->uncompressedLeft = info.uncompressed_size;
     entry->expectedCrc = info.crc;
     entry->crc = crc32(0L, Z_NULL, 0);
     if (file->checkpoints) {
@@ -292,32 +261,38 @@ int unzReadCurrentFile(unzFile file, void* buffer, uint32_t length) {
     if (length == 0) return 0;
     if (buffer == nullptr) return UNZ_PARAMERROR;
     ReadEntry& entry = *file->entry;
-    if (entry.failure != 0) return entry.failure;
+    quenzil::zip::EntryStream& state = entry.state;
+    if (state.Ended()) return 0;
     // The count is returned as an int.
-    const uint32_t room =
-        std::min({length, entry.uncompressedLeft, uint32_t(std::numeric_limits<int>::max())});
+    const uint32_t room = std::min(
+        {length, entry.uncompressedSize - state.Delivered(), uint32_t(std::numeric_limits<int>::max())});
     auto* out = static_cast<uint8_t*>(buffer);
-    uint32_t produced = 0;
-    int status = entry.method == Z_STORED_METHOD ? ReadStored(*file, entry, out, room, &produced)
-                                                 : ReadDeflated(*file, entry, out, room, &produced);
+    bool filled = entry.method == Z_STORED_METHOD ? ReadStored(*file, entry, out, room)
+                                                  : ReadDeflated(*file, entry, out, room);
     // The read that delivers an entry's last byte checks the whole entry.
-    if (status == UNZ_OK && entry.uncompressedLeft == 0) status = CheckComplete(*file, entry);
-    if (status != UNZ_OK) {
-        entry.failure = status;
-        return status;
+    if (filled && state.Delivered() + room == entry.uncompressedSize) filled = CheckComplete(*file, entry);
+    if (!filled) {
+        DropBuffered(entry);
+        return state.Error();
     }
-    return int(produced);
+    state.Deliver(room, entry.uncompressedSize);
+    return int(room);
 }
 
 int unzeof(unzFile file) {
     if (file == nullptr || !file->entry) return UNZ_PARAMERROR;
-    return file->entry->uncompressedLeft == 0 ? 1 : 0;
+    const ReadEntry& entry = *file->entry;
+    return entry.state.Delivered() == entry.uncompressedSize ? 1 : 0;
 }
 
 int unzCloseCurrentFile(unzFile file) {
     if (file == nullptr || !file->entry) return UNZ_PARAMERROR;
     const ReadEntry& entry = *file->entry;
-    const int result = entry.uncompressedLeft == 0 && entry.crc != entry.expectedCrc ? UNZ_CRCERROR : UNZ_OK;
+    const quenzil::zip::EntryStream& state = entry.state;
+    // An entry closed before its end cannot be checked.
+    const bool crcDiffers =
+        state.Failed() ? state.Error() == UNZ_CRCERROR
+                       : state.Delivered() == entry.uncompressedSize && entry.crc != entry.expectedCrc;
     file->entry.reset();
-    return result;
+    return crcDiffers ? UNZ_CRCERROR : UNZ_OK;
 }

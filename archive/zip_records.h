@@ -157,9 +157,11 @@ int unzOpenCurrentFile(unzFile file);
 // (-3 also for compressed data that run out before the deflate stream ends and
 // for a stream that ends before the recorded size), -105 when the read that
 // delivers the entry's last byte finds a CRC differing from the recorded one.
-// A read fails as a whole when it cannot be filled up to the entry's end;
-// damage found while inflating ahead fails only the read that needs bytes at
-// or past it. After a failure every read returns the same code.
+// A read fails as a whole when it cannot be filled up to the entry's end, and
+// then delivers nothing: unzeof and unzSeekCurrentFile do not count its bytes.
+// Damage found while inflating ahead fails only the read that needs bytes at
+// or past it. After a failure every read returns the same code. An entry whose
+// recorded sizes are both 0 is empty, whatever its method.
 int unzReadCurrentFile(unzFile file, void* buffer, uint32_t length);
 // 1 when every uncompressed byte of the open entry was delivered, else 0;
 // -102 without an open entry.
@@ -204,6 +206,12 @@ zipFile zipCreate2(const std::u16string& path, const zlib_filefunc_def* function
 int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info, const void* extraLocal,
                         uint32_t extraLocalSize, const void* extraGlobal, uint32_t extraGlobalSize,
                         const char* comment, int method, int level, bool alternativeSignatures = false);
+// Stamps the entries started from now on: those given a zero date record (no
+// date: DOS date 0x0020) get dosDateTime instead (DOS date in the high word,
+// time in the low; 0 stamps nothing), and with utf8Names an entry whose name
+// is valid UTF-8 but not ASCII gets the UTF-8 flag (bit 11), which tells other
+// zip tools how to show it. -102 for null.
+int zipSetNewEntryStamp(zipFile file, uint32_t dosDateTime, bool utf8Names);
 // Adds bytes to the open entry. -102 without one or when the entry would pass
 // 4 GiB; -1 for a short write; zlib's code on a deflate error.
 int zipWriteInFileInZip(zipFile file, const void* buffer, uint32_t length);

@@ -4,11 +4,13 @@
 #include "quenzil/archive/zip_crc32.h"
 #include "quenzil/archive/zip_dos_date.h"
 #include "quenzil/archive/zip_handles.h"
+#include "quenzil/platform/code_page.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 using quenzil::zip::ByteWriter;
 using quenzil::zip::WriteEntry;
@@ -18,6 +20,22 @@ namespace {
 constexpr uint64_t kMax32 = 0xFFFFFFFFu;
 constexpr uint64_t kMax16 = 0xFFFFu;
 constexpr uint32_t kVersionNeeded = 20;
+constexpr uint32_t kUtf8NameFlag = 0x800;
+
+// A date record of nine zero words: no date given.
+bool IsZeroRecord(const zip_fileinfo& info) {
+    return info.tm_sec == 0 && info.tm_min == 0 && info.tm_hour == 0 && info.tm_mday == 0 &&
+           info.tm_mon == 0 && info.tm_year == 0 && info.dosDate == 0;
+}
+
+// True for a name that needs the UTF-8 flag to be shown right: valid UTF-8
+// with at least one character beyond ASCII.
+bool IsUtf8BeyondAscii(std::string_view name) {
+    using quenzil::platform::kCodePageUtf8;
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+    return !ascii && quenzil::platform::WideToMultiByte(
+                         kCodePageUtf8, quenzil::platform::MultiByteToWide(kCodePageUtf8, name)) == name;
+}
 
 // Writes bytes at the end of the archive.
 bool Append(zip_archive& archive, const void* data, size_t size) {
@@ -78,6 +96,13 @@ zipFile zipCreate2(const std::u16string& path, const zlib_filefunc_def* function
     return archive.release();
 }
 
+int zipSetNewEntryStamp(zipFile file, uint32_t dosDateTime, bool utf8Names) {
+    if (file == nullptr) return ZIP_PARAMERROR;
+    file->stampDosDateTime = dosDateTime;
+    file->utf8NameFlag = utf8Names;
+    return ZIP_OK;
+}
+
 int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info, const void* extraLocal,
                         uint32_t extraLocalSize, const void* extraGlobal, uint32_t extraGlobalSize,
                         const char* comment, int method, int level, bool alternativeSignatures) {
@@ -119,11 +144,14 @@ int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info
         entry->deflating = true;
     }
 
-    const uint32_t dosDateTime = info != nullptr ? quenzil::zip::DosDateTime(*info) : 0;
+    uint32_t dosDateTime = info != nullptr ? quenzil::zip::DosDateTime(*info) : 0;
+    if (file->stampDosDateTime != 0 && (info == nullptr || IsZeroRecord(*info)))
+        dosDateTime = file->stampDosDateTime;
     uint32_t flag = 0;
     if (level == 8 || level == 9) flag = 2;
     if (level == 2) flag = 4;
     if (level == 1) flag = 6;
+    if (file->utf8NameFlag && IsUtf8BeyondAscii(std::string_view(name, nameLength))) flag |= kUtf8NameFlag;
 
     ByteWriter central(entry->centralHeader);
     central.U32(quenzil::zip::SignatureValue(quenzil::zip::kCentralHeaderKind, alternativeSignatures));

@@ -70,7 +70,8 @@ bool Fail(const char* caption, const char* path, RawFileOwner& input, quenzil::p
 namespace quenzil {
 
 bool ConvertToUnicodeInto(const char* ansiPath, const char* unicodePath,
-                          const std::function<quenzil::platform::OutputFile()>& openOutput) {
+                          const std::function<quenzil::platform::OutputFile()>& openOutput,
+                          const std::function<quenzil::platform::OutputFile()>& openInPlace) {
     RawFileOwner input(quenzil::platform::OpenRawForRead(ansiPath));
     if (!input.IsOpen()) {
         quenzil::platform::ShowMessageBox(kCantOpenAnsi, PathText(ansiPath));
@@ -103,6 +104,8 @@ bool ConvertToUnicodeInto(const char* ansiPath, const char* unicodePath,
 
     input.Close();
     if (!output.Commit()) {
+        if (output.LastFailure().atRename && openInPlace)
+            return ConvertToUnicodeInto(ansiPath, unicodePath, openInPlace);
         quenzil::platform::ShowMessageBox(kCantWriteUnicode, PathText(unicodePath));
         return false;
     }
@@ -112,9 +115,20 @@ bool ConvertToUnicodeInto(const char* ansiPath, const char* unicodePath,
 }  // namespace quenzil
 
 bool ConvertToUnicode(const char* ansiPath, const char* unicodePath) {
-    return quenzil::ConvertToUnicodeInto(ansiPath, unicodePath, [unicodePath] {
-        if (unicodePath == nullptr || *unicodePath == '\0') return quenzil::platform::OutputFile();
-        return quenzil::platform::OutputFile::Open(
-            quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageAnsi, unicodePath));
-    });
+    using quenzil::platform::OutputFile;
+    const std::u16string target = unicodePath != nullptr ? quenzil::platform::MultiByteToWide(
+                                                               quenzil::platform::kCodePageAnsi, unicodePath)
+                                                         : std::u16string();
+    // A temporary file renamed over the target keeps the old target whole
+    // until the new one is complete. Where the folder takes no new file, or
+    // the rename is refused (on Windows: another process holds the target open
+    // without delete sharing), an existing target is written in place instead.
+    auto openInPlace = [&target] { return target.empty() ? OutputFile() : OutputFile::OpenInPlace(target); };
+    return quenzil::ConvertToUnicodeInto(
+        ansiPath, unicodePath,
+        [&] {
+            OutputFile output = target.empty() ? OutputFile() : OutputFile::Open(target);
+            return output.IsOpen() ? std::move(output) : openInPlace();
+        },
+        openInPlace);
 }

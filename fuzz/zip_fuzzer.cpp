@@ -15,8 +15,8 @@
 #include "fuzz/fuzz_support.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,9 +77,13 @@ std::vector<EntryRecord> WalkRecords(const std::u16string& path, size_t fileSize
         // walk that goes on longer is looping.
         Check(++steps <= fileSize / 46 + 1, "directory walk does not end");
         EntryRecord entry;
-        char name[257] = {};
-        if (unzGetCurrentFileInfo(reader, &entry.info, name, 256, nullptr, 0, nullptr, 0) != UNZ_OK) continue;
-        entry.name.assign(name, strnlen(name, 256));
+        // The whole recorded name, zero bytes included: the container
+        // compares names over their recorded length too.
+        std::string name(0x10000, '\0');
+        if (unzGetCurrentFileInfo(reader, &entry.info, name.data(), uint32_t(name.size()), nullptr, 0,
+                                  nullptr, 0) != UNZ_OK)
+            continue;
+        entry.name.assign(name, 0, entry.info.size_filename);
         if (entries.size() < kMaxEntries && unzOpenCurrentFile(reader) == UNZ_OK) {
             entry.opened = true;
             ReadOpenEntry(reader, entry);
@@ -115,7 +119,7 @@ std::vector<const EntryRecord*> UniquelyNamed(const std::vector<EntryRecord>& en
     for (const auto& entry : entries) ++count[FoldCase(entry.name)];
     std::vector<const EntryRecord*> unique;
     for (const auto& entry : entries) {
-        if (count[FoldCase(entry.name)] == 1 && entry.name.size() < 256) unique.push_back(&entry);
+        if (count[FoldCase(entry.name)] == 1) unique.push_back(&entry);
     }
     return unique;
 }
@@ -160,50 +164,60 @@ void ReadThroughContainer(const std::u16string& path, const std::vector<const En
     }
 }
 
-// Windows of a wholly read entry through the blob entry reader must yield the
-// entry's bytes at those offsets.
+// Windows of an entry through the blob entry reader, in an order that goes
+// back and forth, must yield the entry's bytes at those offsets. An entry the
+// record layer could not read whole may fail a window; the windows after it
+// must still yield its bytes as far as the record layer read them.
 void ReadWindows(const std::u16string& path, const EntryRecord& entry, uint32_t seed) {
     MZipArchive archive;
     Check(archive.Open(path), "container refuses what the record layer opened");
+    std::unique_ptr<MSAXBlobFileInfo> blob;
     try {
-        MSAXBlobFileInfo blob(&archive, entry.name);
-        const int32_t length = int32_t(entry.data.size());
-        const int32_t windows[][2] = {
-            {int32_t(seed % uint32_t(length + 8)), int32_t((seed >> 8) % 40000)},
-            {int32_t((seed >> 16) % uint32_t(length / 2 + 1)),
-             int32_t(seed % 70) + 1},                             // often earlier: reopen
-            {length + int32_t(seed % 5), 100},                    // beyond the end
-            {std::max(0, length - 1 - int32_t(seed % 700)), 40},  // near the end: from a checkpoint
-            {int32_t(seed % 3) - 1, 16},                          // may be negative
-            {0, 0},
-        };
-        std::vector<char> buffer(20000);
-        for (const auto& window : windows) {
-            const int32_t offset = window[0];
-            const int32_t size = window[1];
-            const bool accepted = blob.Initialise(offset, size);
+        blob = std::make_unique<MSAXBlobFileInfo>(&archive, entry.name);
+    } catch (const MZipArchiveError::MGeneric&) {
+        Check(false, "blob entry reader cannot open an entry the record layer opened");
+    }
+    const bool whole = entry.complete && entry.data.size() == entry.info.uncompressed_size;
+    const int32_t length = int32_t(entry.data.size());
+    const int32_t windows[][2] = {
+        {int32_t(seed % uint32_t(length + 8)), int32_t((seed >> 8) % 40000)},
+        {int32_t((seed >> 16) % uint32_t(length / 2 + 1)), int32_t(seed % 70) + 1},  // often earlier: reopen
+        {length + int32_t(seed % 5), 100},                    // beyond the end, or the damage
+        {std::max(0, length - 1 - int32_t(seed % 700)), 40},  // near the end: from a checkpoint
+        {int32_t(seed % 3) - 1, 16},                          // may be negative
+        {0, 0},
+    };
+    std::vector<char> buffer(20000);
+    for (const auto& window : windows) {
+        const int32_t offset = window[0];
+        const int32_t size = window[1];
+        std::string got;
+        try {
+            const bool accepted = blob->Initialise(offset, size);
             Check(accepted == (offset >= 0 && size >= 0), "Initialise accepts exactly non-negative windows");
             if (!accepted || size == 0) continue;
-            Check(blob.GetBlobSize() <= size, "window larger than asked");
-            std::string got;
+            Check(blob->GetBlobSize() <= size, "window larger than asked");
             const size_t limit = size_t(size) + 2 * MSAXBlobFileInfo::kBufferSize;
             for (int32_t piece = 1 + int32_t(seed % 9000); got.size() < limit;
                  piece = piece * 3 % 19997 + 1) {
                 const int32_t n =
-                    blob.ReadBuffer(buffer.data(), std::min<int32_t>(piece, int32_t(buffer.size())));
+                    blob->ReadBuffer(buffer.data(), std::min<int32_t>(piece, int32_t(buffer.size())));
                 Check(n >= 0 && n <= piece, "ReadBuffer result out of range");
                 if (n == 0) break;
                 got.append(buffer.data(), size_t(n));
             }
-            // At least the window (as far as the entry goes), possibly buffered
-            // bytes beyond it, and always the entry's bytes at that offset.
-            const size_t start = std::min<size_t>(size_t(offset), entry.data.size());
-            const std::string expected = entry.data.substr(start, size_t(size));
-            Check(got.size() >= expected.size(), "window read short");
-            Check(entry.data.compare(start, got.size(), got) == 0, "window bytes differ from the entry");
+        } catch (const MZipArchiveError::MGeneric&) {
+            Check(!whole, "blob entry reader failed on an entry read whole before");
+            continue;
         }
-    } catch (const MZipArchiveError::MGeneric&) {
-        Check(false, "blob entry reader failed on an entry read whole before");
+        // At least the window (as far as the entry goes), possibly buffered
+        // bytes beyond it, and always the entry's bytes at that offset.
+        const size_t start = std::min<size_t>(size_t(offset), entry.data.size());
+        if (whole)
+            Check(got.size() >= std::min<size_t>(size_t(size), entry.data.size() - start),
+                  "window read short");
+        const size_t known = std::min(got.size(), entry.data.size() - start);
+        Check(entry.data.compare(start, known, got, 0, known) == 0, "window bytes differ from the entry");
     }
 }
 
@@ -228,8 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t seed = Hash(data, size);
     int windowed = 0;
     for (const EntryRecord* entry : unique) {
-        if (entry->complete && entry->data.size() == entry->info.uncompressed_size &&
-            entry->data.size() < (size_t(1) << 20) && ++windowed <= 3) {
+        if (entry->opened && entry->data.size() < (size_t(1) << 20) && ++windowed <= 3) {
             ReadWindows(file.widePath(), *entry, seed);
         }
     }

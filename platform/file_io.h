@@ -28,4 +28,8 @@ bool DeleteFileAt(const std::u16string& path);
 // or for an empty path.
 std::FILE* OpenStream(const std::u16string& path, const char* mode);
 
+// The last modification time of an open stream's file, in seconds since
+// 1970-01-01 UTC; false when the system cannot tell.
+bool StreamModificationTime(std::FILE* stream, int64_t* seconds);
+
 }  // namespace quenzil::platform

@@ -11,7 +11,10 @@
 //    and stays a link;
 //  - anything else (device, FIFO, socket, terminal, standard output): written
 //    straight through, opened for writing only, never created, deleted,
-//    renamed over or replaced.
+//    renamed over or replaced;
+//  - asked for by OpenInPlace, an existing regular file: written in place,
+//    for writers that must still reach a target where no temporary file can
+//    be made or renamed over it.
 //
 // While a temporary file exists its name is registered with the interrupt
 // cleanup (interrupt_cleanup.h), so an interrupted tool leaves none behind.
@@ -27,6 +30,9 @@ namespace quenzil::platform {
 // (errno values on POSIX, GetLastError values on Windows), 0 when none applies.
 struct OutputFailure {
     int systemError = 0;
+    // Every byte reached the temporary file, but renaming it over the target
+    // was refused (which writing the target in place may still get past).
+    bool atRename = false;
     // The system's text for systemError, in UTF-8 (empty when 0).
     std::string Reason() const;
 };
@@ -47,6 +53,13 @@ public:
     // exist or cannot take a new file, a regular file the caller may not
     // write, or a target that cannot be opened.
     static OutputFile Open(const std::u16string& path, OutputFailure* failure = nullptr);
+    // Opens the existing regular file at path (links followed) to be written
+    // in place from its start: never created, renamed or removed. Commit cuts
+    // the file at the current position; a failure part way, or Abandon, leaves
+    // it holding the bytes sent so far over its old bytes. Not open (and
+    // *failure set when given) when path names no regular file the caller
+    // may write.
+    static OutputFile OpenInPlace(const std::u16string& path, OutputFailure* failure = nullptr);
     // The process's standard output, written straight through and never closed.
     static OutputFile StandardOutput();
 
@@ -68,9 +81,10 @@ public:
     uint64_t Position() const;
 
     // Sends every buffered byte, then for a replacing output flushes the
-    // temporary file to the disk and renames it over the target; for a
-    // straight-through output sends the buffered bytes and closes it (standard
-    // output stays open). False, with the output abandoned, when any step
+    // temporary file to the disk and renames it over the target; for an
+    // output in place cuts the file at the current position and flushes it to
+    // the disk; for a straight-through output sends the buffered bytes and
+    // closes it (standard output stays open). False, with the output abandoned, when any step
     // failed. The output is closed afterwards either way.
     bool Commit();
     // Closes without committing: a temporary file is removed, the target is

@@ -1,6 +1,9 @@
 #include "quenzil/reader/sax_id_map.h"
 
+#include <atomic>
+#include <chrono>
 #include <new>
+#include <random>
 
 namespace {
 
@@ -28,19 +31,37 @@ void Reserve(std::unique_ptr<T, Deleter>& block, std::size_t& capacity, std::siz
     capacity = grown;
 }
 
-// Spreads ids over the slots; sequential ids land far apart.
-std::size_t Mix(uint32_t id) {
-    id ^= id >> 16;
-    id *= 0x7feb352dU;
-    id ^= id >> 15;
-    id *= 0x846ca68bU;
-    id ^= id >> 16;
-    return id;
+// A seed for a new map. Each map mixes its ids with its own seed, so no set
+// of ids chosen in advance shares home slots in every map: a random start
+// taken once per process, stepped for every map.
+uint64_t NewSeed() {
+    static const uint64_t start = [] {
+        uint64_t bits = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        try {
+            std::random_device device;
+            bits ^= (uint64_t{device()} << 32) | device();
+        } catch (...) {
+            // No random device: the clock alone still varies between runs.
+        }
+        return bits;
+    }();
+    static std::atomic<uint64_t> maps{0};
+    return start + maps.fetch_add(1, std::memory_order_relaxed) * 0x9e3779b97f4a7c15ULL;
+}
+
+// Spreads ids over the slots: the seed, then a mix in which every input bit
+// reaches every output bit, so sequential ids land far apart and ids that
+// collide in one map do not in another.
+std::size_t Mix(uint32_t id, uint64_t seed) {
+    uint64_t x = uint64_t{id} ^ seed;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return std::size_t(x ^ (x >> 31));
 }
 
 }  // namespace
 
-MSAXIdMap::MSAXIdMap() = default;
+MSAXIdMap::MSAXIdMap() : _seed(NewSeed()) {}
 MSAXIdMap::~MSAXIdMap() = default;
 
 ISAXReference* MSAXIdMap::Absent() { return reinterpret_cast<ISAXReference*>(&g_absentCell); }
@@ -98,7 +119,7 @@ bool MSAXIdMap::Find(uint32_t id, ISAXReference*& out) const {
 std::size_t MSAXIdMap::SlotOf(uint32_t id) const {
     const uint32_t* slots = _slots.get();
     const Entry* entries = _entries.get();
-    for (std::size_t at = Mix(id) & _slotMask;; at = (at + 1) & _slotMask) {
+    for (std::size_t at = Mix(id, _seed) & _slotMask;; at = (at + 1) & _slotMask) {
         if (slots[at] == 0 || entries[slots[at] - 1].id == id) return at;
     }
 }
@@ -157,8 +178,20 @@ void MSAXIdMap::RebuildSlots(std::size_t entries) {
     uint32_t* slots = _slots.get();
     const Entry* all = _entries.get();
     for (std::size_t i = 0; i < _entryCount; ++i) {
-        std::size_t at = Mix(all[i].id) & _slotMask;
+        std::size_t at = Mix(all[i].id, _seed) & _slotMask;
         while (slots[at] != 0) at = (at + 1) & _slotMask;
         slots[at] = static_cast<uint32_t>(i + 1);
     }
+}
+
+uint64_t MSAXIdMap::ProbeCount() const {
+    if (!_hashed) return _size;
+    uint64_t probes = 0;
+    const uint32_t* slots = _slots.get();
+    for (std::size_t at = 0; at <= _slotMask; ++at) {
+        if (slots[at] == 0) continue;
+        const std::size_t home = Mix(_entries.get()[slots[at] - 1].id, _seed) & _slotMask;
+        probes += ((at - home) & _slotMask) + 1;
+    }
+    return probes;
 }

@@ -3,8 +3,9 @@
 // registered. Documents number their objects upwards from 1, so the map
 // starts as a table indexed by id, one pointer per id. The first id that
 // would leave that table mostly empty moves every entry into a hash: the
-// entries in registration order plus a table of 32-bit slots that index them.
-// Either way an id costs a few bytes and no allocation of its own.
+// entries in registration order plus a table of 32-bit slots that index them,
+// placed by a mix seeded per map, so that ids chosen to collide cannot make
+// lookups slow. Either way an id costs a few bytes and no allocation of its own.
 
 #include "quenzil/platform/api.h"
 
@@ -31,6 +32,10 @@ public:
     std::size_t Size() const { return _size; }
     // Removes every entry and gives the memory back.
     void Clear();
+    // Slots that finding every entry once visits, together: the number of
+    // entries in table form; in hash form, more by the distance of each
+    // entry from its home slot.
+    uint64_t ProbeCount() const;
 
     // Calls visit(id, object) once for every entry, in no particular order.
     template <class Visit>
@@ -80,4 +85,6 @@ private:
     std::unique_ptr<uint32_t, FreeDeleter> _slots;
     std::size_t _slotMask = 0;
     std::size_t _size = 0;
+    // Mixed into every id before it is placed in the hash.
+    uint64_t _seed;
 };

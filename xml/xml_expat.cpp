@@ -106,6 +106,7 @@ char* MXMLExpat::_GetParseBuffer(int length) {
         buffer = XML_GetBuffer(_parser, length);
     }
     if (buffer == nullptr) {
+        _RecordParseFailure(AsciiText(XML_ErrorString(XML_GetErrorCode(_parser))).c_str());
         throw MSAXError::MParse();
     }
     _parseBufferLength = length;

@@ -122,7 +122,8 @@ protected:
     // The parser's own buffer for up to length bytes of the next block, so a
     // block can be read straight into it instead of being copied there; then
     // _ParseInPlace hands over the count actually stored. Throws
-    // MSAXError::MParse when the parser's memory budget cannot hold it.
+    // MSAXError::MParse, with its position for GetParseFailure, when the
+    // parser refuses (its memory budget cannot hold the buffer).
     char* _GetParseBuffer(int length);
     // As _ParseBuffer, for count bytes stored in the buffer _GetParseBuffer gave.
     // A count outside [0, that buffer's length], or a second call for one

@@ -65,4 +65,11 @@ std::FILE* OpenStream(const std::u16string& path, const char* mode) {
     return f;
 }
 
+bool StreamModificationTime(std::FILE* stream, int64_t* seconds) {
+    struct stat st;
+    if (stream == nullptr || fstat(fileno(stream), &st) != 0) return false;
+    *seconds = int64_t(st.st_mtime);
+    return true;
+}
+
 }  // namespace quenzil::platform

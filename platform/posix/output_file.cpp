@@ -22,9 +22,11 @@ namespace quenzil::platform {
 struct OutputFile::State {
     int fd = -1;
     bool replacing = false;
+    bool inPlace = false;  // an existing regular file written from its start
     bool standardOutput = false;
-    std::string target;  // the file a commit replaces (links resolved)
-    std::string temp;    // the temporary file, while it exists
+    bool renameRefused = false;  // the failure came when the temporary file was renamed
+    std::string target;          // the file a commit replaces (links resolved)
+    std::string temp;            // the temporary file, while it exists
     int registrySlot = -1;
     bool targetExisted = false;
     dev_t device = 0;  // identity of the target (when it existed) or of fd
@@ -98,6 +100,16 @@ int CreateTemp(const std::string& target, mode_t mode, std::string* tempPath, in
     }
     *error = EEXIST;
     return -1;
+}
+
+// Opens an existing path for writing only, never creating it (links
+// followed); -1 with errno set when it cannot.
+int OpenExistingForWriting(const std::string& path) {
+    int fd;
+    do {
+        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 // Holds back SIGINT, SIGTERM and SIGHUP for this thread until released.
@@ -198,10 +210,7 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
             state->device = st.st_dev;
             state->inode = st.st_ino;
         } else {
-            int fd;
-            do {
-                fd = open(native.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            } while (fd < 0 && errno == EINTR);
+            const int fd = OpenExistingForWriting(native);
             if (fd < 0) {
                 SetFailure(failure, errno);
                 return OutputFile();
@@ -251,6 +260,36 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
     }
     SetFailure(failure, EAGAIN);
     return OutputFile();
+}
+
+OutputFile OutputFile::OpenInPlace(const std::u16string& path, OutputFailure* failure) {
+    SetFailure(failure, 0);
+    const std::string native = NativePath(path);
+    if (native.empty()) {
+        SetFailure(failure, ENOENT);
+        return OutputFile();
+    }
+    const int fd = OpenExistingForWriting(native);
+    if (fd < 0) {
+        SetFailure(failure, errno);
+        return OutputFile();
+    }
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int error = known ? EINVAL : errno;
+        close(fd);
+        SetFailure(failure, error);
+        return OutputFile();
+    }
+    auto state = std::make_unique<State>();
+    state->fd = fd;
+    state->inPlace = true;
+    state->targetExisted = true;
+    state->device = st.st_dev;
+    state->inode = st.st_ino;
+    state->pending.Reserve();
+    return OutputFile(std::move(state));
 }
 
 OutputFile OutputFile::StandardOutput() {
@@ -313,11 +352,17 @@ bool OutputFile::Commit() {
         s.fd = -1;
         return s.error == 0;
     }
-    if (s.replacing && s.error == 0 && fsync(s.fd) != 0) s.Fail(errno);
+    if (s.inPlace && s.error == 0 &&
+        (s.position > uint64_t(LLONG_MAX) || ftruncate(s.fd, off_t(s.position)) != 0))
+        s.Fail(s.position > uint64_t(LLONG_MAX) ? EFBIG : errno);
+    if ((s.replacing || s.inPlace) && s.error == 0 && fsync(s.fd) != 0) s.Fail(errno);
     // Linux releases the descriptor even when close reports EINTR; never retry.
     if (close(s.fd) != 0) s.Fail(errno);
     s.fd = -1;
-    if (s.replacing && s.error == 0 && rename(s.temp.c_str(), s.target.c_str()) != 0) s.Fail(errno);
+    if (s.replacing && s.error == 0 && rename(s.temp.c_str(), s.target.c_str()) != 0) {
+        s.Fail(errno);
+        s.renameRefused = true;
+    }
     if (s.replacing) {
         if (s.error != 0) unlink(s.temp.c_str());
         UnregisterTempFile(s.registrySlot);
@@ -351,7 +396,10 @@ void OutputFile::Abandon() {
 
 OutputFailure OutputFile::LastFailure() const {
     OutputFailure failure;
-    if (_state != nullptr) failure.systemError = _state->error;
+    if (_state != nullptr) {
+        failure.systemError = _state->error;
+        failure.atRename = _state->renameRefused;
+    }
     return failure;
 }
 

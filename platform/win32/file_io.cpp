@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -53,6 +56,13 @@ std::FILE* OpenStream(const std::u16string& path, const char* mode) {
     std::wstring wideMode(mode, mode + std::strlen(mode));
     // _wfopen refuses directories itself (EACCES).
     return _wfopen(native.c_str(), wideMode.c_str());
+}
+
+bool StreamModificationTime(std::FILE* stream, int64_t* seconds) {
+    struct _stat64 st;
+    if (stream == nullptr || _fstat64(_fileno(stream), &st) != 0) return false;
+    *seconds = int64_t(st.st_mtime);
+    return true;
 }
 
 }  // namespace quenzil::platform

@@ -15,9 +15,11 @@ namespace quenzil::platform {
 struct OutputFile::State {
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool replacing = false;
+    bool inPlace = false;  // an existing regular file written from its start
     bool standardOutput = false;
-    std::wstring target;  // the file a commit replaces (links resolved)
-    std::wstring temp;    // the temporary file, while it exists
+    bool renameRefused = false;  // the failure came when the temporary file was renamed
+    std::wstring target;         // the file a commit replaces (links resolved)
+    std::wstring temp;           // the temporary file, while it exists
     int registrySlot = -1;
     bool targetExisted = false;
     DWORD volume = 0;  // identity of the target (when it existed) or of the handle
@@ -248,6 +250,39 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
     return OutputFile(std::move(state));
 }
 
+OutputFile OutputFile::OpenInPlace(const std::u16string& path, OutputFailure* failure) {
+    SetFailure(failure, 0);
+    const std::wstring native = win32::ToSystem(path);
+    if (native.empty()) {
+        SetFailure(failure, ERROR_PATH_NOT_FOUND);
+        return OutputFile();
+    }
+    // Shared for reading and writing, so a target that another process holds
+    // open (without delete sharing, which a rename needs) can still be written.
+    HANDLE handle = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        SetFailure(failure, GetLastError());
+        return OutputFile();
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(handle);
+        SetFailure(failure, ERROR_INVALID_FUNCTION);
+        return OutputFile();
+    }
+    auto state = std::make_unique<State>();
+    state->handle = handle;
+    state->inPlace = true;
+    state->targetExisted = true;
+    state->volume = info.dwVolumeSerialNumber;
+    state->indexHigh = info.nFileIndexHigh;
+    state->indexLow = info.nFileIndexLow;
+    state->pending.Reserve();
+    return OutputFile(std::move(state));
+}
+
 OutputFile OutputFile::StandardOutput() {
     auto state = std::make_unique<State>();
     state->handle = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -314,7 +349,9 @@ bool OutputFile::Commit() {
         s.handle = INVALID_HANDLE_VALUE;
         return s.error == 0;
     }
-    if (s.replacing && s.error == 0 && !FlushFileBuffers(s.handle)) s.Fail(GetLastError());
+    // Written in place: the file ends where the writing stopped.
+    if (s.inPlace && s.error == 0 && !SetEndOfFile(s.handle)) s.Fail(GetLastError());
+    if ((s.replacing || s.inPlace) && s.error == 0 && !FlushFileBuffers(s.handle)) s.Fail(GetLastError());
     if (!CloseHandle(s.handle)) s.Fail(GetLastError());
     s.handle = INVALID_HANDLE_VALUE;
     if (s.replacing && s.error == 0) {
@@ -325,7 +362,10 @@ bool OutputFile::Commit() {
         if (!moved)
             moved = MoveFileExW(s.temp.c_str(), s.target.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (!moved) s.Fail(GetLastError());
+        if (!moved) {
+            s.Fail(GetLastError());
+            s.renameRefused = true;
+        }
     }
     if (s.replacing) {
         if (s.error != 0) DeleteFileW(s.temp.c_str());
@@ -352,7 +392,10 @@ void OutputFile::Abandon() {
 
 OutputFailure OutputFile::LastFailure() const {
     OutputFailure failure;
-    if (_state != nullptr) failure.systemError = _state->error;
+    if (_state != nullptr) {
+        failure.systemError = _state->error;
+        failure.atRename = _state->renameRefused;
+    }
     return failure;
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -298,6 +299,60 @@ TEST(BlobCheckpoints, WindowsEndingAtTheEndCheckTheCrcFromACheckpoint) {
                 }
                 store.ReleaseFinishedBlob();
             }
+        }
+    }
+}
+
+// A good window, then one that fails, then a later one: the entry restarts
+// behind the blob layer's position after the failure, and the later window
+// must still deliver its own bytes (or fail), never bytes of another offset.
+// The default spacing leaves the last point before the damage far behind it.
+TEST(BlobCheckpoints, WindowAfterAFailedOneDeliversItsOwnBytes) {
+    const std::string small = ziptest::SampleText(100, 5);
+    const std::string big = ziptest::SampleText(2u << 20, 6);
+    const uint32_t damage = 1300000;
+    std::vector<size_t> flushes;
+    const std::string cut =
+        ziptest::DeflatePieces({big.substr(0, damage), big.substr(damage)}, &flushes).substr(0, flushes[0]);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        uint16_t method;
+        std::optional<std::string> compressed;  // replaces the entry's encoding
+        bool wrongCrc;
+        Window good, failing, later;
+        bool laterReads;  // else the later window fails too
+    };
+    const Case cases[] = {
+        {"stored, wrong CRC", small, 0, std::nullopt, true, {0, 50}, {50, 50}, {60, 10}, true},
+        {"deflated, wrong CRC", small, 8, std::nullopt, true, {0, 50}, {50, 50}, {60, 10}, true},
+        {"deflated, damaged in the middle",
+         big,
+         8,
+         cut + std::string("\xfe\xff\xff\xff\xff\xff", 6),
+         false,
+         {100, 1000},
+         {int32_t(damage) - 10, 100},
+         {int32_t(damage) + 5, 28},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ziptest::RawEntry entry("e", c.bytes);
+        entry.method = c.method;
+        entry.compressed = c.compressed;
+        if (c.wrongCrc) entry.crc = ziptest::Crc32(c.bytes) ^ 1;
+        qtest::TempDir dir;
+        qtest::WriteFileBytes(dir.File("c.zip"), ziptest::BuildZip(ziptest::RawArchive({entry})));
+        MZipArchive archive;
+        ASSERT_TRUE(archive.Open(dir.WideFile("c.zip")));
+        MSAXBlobFileInfo blob(&archive, "e");
+        EXPECT_EQ(ReadWindow(blob, c.good), Expected(c.bytes, c.good));
+        EXPECT_THROW(ReadWindow(blob, c.failing), MZipArchiveError::MDeflate);
+        if (c.laterReads) {
+            EXPECT_EQ(ReadWindow(blob, c.later), Expected(c.bytes, c.later));
+        } else {
+            EXPECT_THROW(ReadWindow(blob, c.later), MZipArchiveError::MDeflate);
         }
     }
 }

@@ -644,8 +644,20 @@ TEST_F(CliTest, NamesAreShownWithControlCharactersEscaped) {
 
 // cat and unpack report in the same form as the other commands.
 TEST_F(CliTest, CatAndUnpackReportInTheCommonForm) {
+    // A stored entry whose name drives the terminal and whose data fail the CRC.
+    const std::string evil = "e\x1b]0;t\x07\xc2\x9b";
+    {
+        quenzil::writer::ProjectFileOptions options;
+        options.extraEntries = {{evil, "12345", eSAXCompressionNone}};
+        WriteProject(File("bad-crc.kpf"), "<kor:ProjectFile/>", options);
+        std::string bytes = qtest::ReadFileBytes(File("bad-crc.kpf"));
+        bytes[bytes.find("12345")] = '0';
+        qtest::WriteFileBytes(File("bad-crc.kpf"), bytes);
+    }
     qtest::WriteFileBytes(File("plan.txt"), "a plan");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"cat", "bad-crc.kpf", evil},
+         "quenzil: bad-crc.kpf: entry 'e\\x1b]0;t\\x07\\u009b' is damaged (record layer error -105)\n"},
         {{"cat", "missing.kpf", "notes"},
          "quenzil: missing.kpf: cannot open: No such file or directory [MSAXError::MFileOpenRead (525)]\n"},
         {{"cat", SamplePath("plain.kpf"), "no\x1bpe"},
@@ -798,10 +810,12 @@ TEST_F(CliTest, EveryCommandReportsAFailedWriteToStandardOutput) {
         const auto [status, err] =
             Shell(dir.path().string(), std::string("'") + QUENZIL_CLI_PATH + "' " + command + " >/dev/full");
         EXPECT_EQ(status, 1) << command;
-        // The conversion names the library's own words at the end.
+        // Each gives the system's reason; the conversion names the library's
+        // own words at the end.
         EXPECT_THAT(err, HasSubstr(command.rfind("convert", 0) == 0
-                                       ? "cannot write [ConvertToUnicode: Can`t write Unicode file]"
-                                       : "quenzil: standard output: cannot write"))
+                                       ? "quenzil: standard output: cannot write: No space left on device "
+                                         "[ConvertToUnicode: Can`t write Unicode file]"
+                                       : "quenzil: standard output: cannot write: No space left on device"))
             << command;
     }
 }
@@ -1051,6 +1065,257 @@ TEST_F(CliTest, TestFindsEveryChangedByteInEntryData) {
     }
     EXPECT_EQ(lines, args.size() - 3);
     EXPECT_EQ(ok, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- test: what it must not call sound ----
+
+// The offsets of each entry's local header and central header in a container.
+struct HeaderOffsets {
+    std::vector<size_t> local, central;
+};
+
+HeaderOffsets FindHeaders(const std::string& bytes) {
+    HeaderOffsets offsets;
+    for (size_t at = bytes.find("PK\x03\x04"); at != std::string::npos; at = bytes.find("PK\x03\x04", at + 4))
+        offsets.local.push_back(at);
+    for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+        offsets.central.push_back(at);
+    return offsets;
+}
+
+// A sound file with the stored entry "data_1" (the second entry) that the
+// document names, changed by edit.
+void WriteEditedProject(const std::string& path, const std::string& document,
+                        const std::function<void(std::string&, const HeaderOffsets&)>& edit) {
+    quenzil::writer::ProjectFileOptions options;
+    options.extraEntries = {{"data_1", "12345", eSAXCompressionNone}};
+    WriteProject(path, document, options);
+    std::string bytes = qtest::ReadFileBytes(path);
+    const HeaderOffsets offsets = FindHeaders(bytes);
+    ASSERT_EQ(offsets.local.size(), 2u);
+    ASSERT_EQ(offsets.central.size(), 2u);
+    edit(bytes, offsets);
+    qtest::WriteFileBytes(path, bytes);
+}
+
+TEST_F(CliTest, TestFailsWhatTheReaderWouldMisreadAndWarnsOfValuesNamingNoEntry) {
+    const std::string sound = "<kor:ProjectFile><a>0 5 data_1</a></kor:ProjectFile>";
+    struct Case {
+        std::string label;
+        std::string document;
+        std::function<void(std::string&, const HeaderOffsets&)> edit;
+        std::string out;  // after "FILE: "; the same with and without --strict unless strictOut is set
+        std::string err;  // after "quenzil: FILE: " without --strict; empty: nothing on stderr
+        std::string strictOut;
+    };
+    const auto none = [](std::string&, const HeaderOffsets&) {};
+    const std::string noEntry =
+        "element <b>: \"3 4 apples\" reads as a blob value, but the container has no entry "
+        "\"apples\"";
+    const Case cases[] = {
+        {"sound", sound, none, "OK", "", ""},
+        {"local-name", sound, [](std::string& b, const HeaderOffsets& o) { b[o.local[1] + 30 + 5] = '2'; },
+         "entry \"data_1\": its local header names it \"data_2\"", "", ""},
+        {"local-encrypted", sound, [](std::string& b, const HeaderOffsets& o) { b[o.local[1] + 6] |= 1; },
+         "entry \"data_1\": it is marked as encrypted, which the reader cannot read", "", ""},
+        {"central-encrypted", sound, [](std::string& b, const HeaderOffsets& o) { b[o.central[1] + 8] |= 1; },
+         "entry \"data_1\": it is marked as encrypted, which the reader cannot read", "", ""},
+        {"no-entry", "<kor:ProjectFile><a>0 5 data_1</a><b>3 4 apples</b><c>1 1 pears</c></kor:ProjectFile>",
+         none, "OK", "warning: " + noEntry + " (and 1 more)", noEntry + " (and 1 more)"},
+        // Values are checked in batches: the first problem is found wherever it lies.
+        {"outside-late",
+         [] {
+             std::string document = "<kor:ProjectFile>";
+             for (int i = 0; i < 70; ++i) document += "<a>0 5 data_1</a>";
+             return document + "<b>3 4 DATA_1</b><c>9 9 data_1</c></kor:ProjectFile>";
+         }(),
+         none, "element <b>: blob value \"3 4 DATA_1\" lies outside entry \"data_1\" of 5 bytes", "", ""},
+        // Control characters from the document are escaped, C1 ones included.
+        {"controls",
+         "<kor:ProjectFile><b>0 1 x\xc2\x9b"
+         "2J</b></kor:ProjectFile>",
+         none, "OK",
+         "warning: element <b>: \"0 1 x\\u009b2J\" reads as a blob value, but the container has no entry "
+         "\"x\\u009b2J\"",
+         "element <b>: \"0 1 x\\u009b2J\" reads as a blob value, but the container has no entry "
+         "\"x\\u009b2J\""},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.label + ".kpf";
+        WriteEditedProject(File(name), c.document, c.edit);
+        for (const bool strict : {false, true}) {
+            const CliResult r = Run(strict ? std::vector<std::string>{"test", "--strict", name}
+                                           : std::vector<std::string>{"test", name});
+            const std::string out = strict && !c.strictOut.empty() ? c.strictOut : c.out;
+            const std::string label = c.label + (strict ? " --strict" : "");
+            EXPECT_EQ(r.out, name + ": " + out + "\n") << label;
+            EXPECT_EQ(r.exitStatus, out == "OK" ? 0 : 1) << label;
+            EXPECT_EQ(r.err, strict || c.err.empty() ? "" : "quenzil: " + name + ": " + c.err + "\n")
+                << label;
+        }
+    }
+
+    // --json gives the warnings in the file's object, not on stderr; --strict
+    // makes the first one the file's error.
+    const CliResult json = Run({"test", "--json", "no-entry.kpf"});
+    EXPECT_EQ(json.exitStatus, 0);
+    EXPECT_EQ(json.err, "");
+    EXPECT_THAT(json.out, HasSubstr("\"status\": \"OK\""));
+    EXPECT_THAT(json.out, HasSubstr("\"warningCount\": 2"));
+    EXPECT_THAT(json.out, HasSubstr("\"element <b>: \\\"3 4 apples\\\" reads as a blob value"));
+    EXPECT_THAT(json.out, HasSubstr("\"element <c>: \\\"1 1 pears\\\" reads as a blob value"));
+    const CliResult strict = Run({"test", "--json", "--strict", "no-entry.kpf"});
+    EXPECT_EQ(strict.exitStatus, 1);
+    EXPECT_THAT(strict.out, HasSubstr("\"status\": \"damaged\""));
+    EXPECT_THAT(strict.out, HasSubstr("\"type\": \"BlobEntryNotFound\""));
+}
+
+// The file names a command line gives come back in JSON as UTF-8, whatever
+// bytes they hold.
+TEST_F(CliTest, TestJsonIsUtf8WhateverTheFileNameHolds) {
+    const CliResult r = Run({"test", "--json", "gone\xff\x1b.kpf"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_THAT(r.out, HasSubstr("\"file\": \"gone\xef\xbf\xbd\\u001b.kpf\""));
+    EXPECT_EQ(r.out.find('\xff'), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Each failure names what failed and gives the system's reason.
+TEST_F(CliTest, FailuresGiveTheRightReason) {
+    qtest::WriteFileBytes(File("h.xml"), "<kor:ProjectFile/>");
+    std::string noise(1 << 20, '\0');  // bytes that do not compress
+    uint32_t state = 1;
+    for (char& c : noise) c = char((state = state * 1103515245u + 12345u) >> 24);
+    qtest::WriteFileBytes(File("big.bin"), noise);
+    const std::string tool = std::string("'") + QUENZIL_CLI_PATH + "' ";
+    const std::string sample = SamplePath("plain.kpf");
+    const std::pair<std::string, std::string> cases[] = {
+        // A closed standard output: no file opened later takes its place.
+        {tool + "extract " + sample + " - >&-",
+         "quenzil: standard output: cannot write: Bad file descriptor\n"},
+        {tool + "cat " + sample + " header.xml >&-",
+         "quenzil: standard output: cannot write: Bad file descriptor\n"},
+        // The file size limit stands in for a full disk.
+        {"trap '' XFSZ; ulimit -f 64; " + tool + "pack out.kpf --header h.xml --blob b=big.bin",
+         "quenzil: out.kpf: cannot write: File too large\n"},
+        {tool + "version /dev/zero",
+         "quenzil: /dev/zero: not a project file: not a regular file (it reports no size) "
+         "[MSAXError::MFileOpenRead (525)]\n"},
+    };
+    for (const auto& [line, err] : cases) {
+        const auto [status, got] = Shell(dir.path().string(), line);
+        EXPECT_EQ(status, 1) << line;
+        EXPECT_EQ(got, err) << line;
+    }
+    EXPECT_FALSE(Exists("out.kpf"));
+}
+
+}  // namespace
+
+namespace {
+
+// A path argument is bytes: one that is not UTF-8 names its own file, and a
+// library call that takes text paths refuses it rather than open another.
+TEST_F(CliTest, PathsThatAreNotUtf8NameTheirOwnFiles) {
+    const std::string replaced = "out\xef\xbf\xbd";  // "out\xff" read as UTF-8 text
+    qtest::WriteFileBytes(File(replaced), "unrelated");
+    std::filesystem::copy_file(SamplePath("plain.kpf"), File("in\xff.kpf"));
+    qtest::WriteFileBytes(File("h\xff.xml"), "<kor:ProjectFile/>");
+    const std::string refused =
+        ": cannot be named through the library's narrow-path call: it holds bytes that are not text in the "
+        "ANSI code page\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // a part of stdout
+        std::string err;  // all of stderr
+    };
+    const Case cases[] = {
+        {{"extract", "in\xff.kpf", "out\xff"}, 0, "", ""},
+        {{"info", "in\xff.kpf"}, 0, "file: in\\xff.kpf\n", ""},
+        {{"test", "in\xff.kpf"}, 0, "in\\xff.kpf: OK\n", ""},
+        {{"cat", "in\xff.kpf", "header.xml"}, 0, "<kor:ProjectFile", ""},
+        {{"pack", "p\xff.kpf", "--header", "h\xff.xml", "--quiet"}, 0, "", ""},
+        {{"test", "gone\xff"}, 1, "gone\\xff: cannot open: No such file or directory", ""},
+        {{"version", "gone\xff"}, 1, "", "quenzil: gone\\xff" + refused},
+        {{"convert", "h\xff.xml", "c.txt"}, 1, "", "quenzil: h\\xff.xml" + refused},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = Run(c.args);
+        EXPECT_EQ(r.exitStatus, c.status) << c.args[0] << " " << c.args[1];
+        EXPECT_THAT(r.out, HasSubstr(c.out)) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
+    }
+    EXPECT_THAT(qtest::ReadFileBytes(File("out\xff")), HasSubstr("<kor:ProjectFile"));
+    EXPECT_EQ(qtest::ReadFileBytes(File(replaced)), "unrelated");
+    EXPECT_EQ(Run({"test", "p\xff.kpf"}).exitStatus, 0);
+    EXPECT_FALSE(Exists("c.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- pack: what other zip tools and the reader make of its output ----
+
+// Runs a shell command line in dir; its exit status and everything it printed.
+std::pair<int, std::string> ShellOutput(const std::string& workDir, const std::string& line) {
+    const auto [status, err] = Shell(workDir, line + " >.shell-stdout");
+    return {status, qtest::ReadFileBytes(workDir + "/.shell-stdout") + err};
+}
+
+TEST_F(CliTest, PackWritesWhatZipToolsReadWithoutWarnings) {
+    qtest::WriteFileBytes(File("n.txt"), "note");
+    qtest::WriteFileBytes(File("h.xml"),
+                          "<kor:ProjectFile><P><![CDATA[{{blob:a&b}}]]></P><Q>{{blob:NOTES/\xc3\xa4.txt}}</Q>"
+                          "<R>{{blob:" +
+                              std::string(5000, 'x') + "</R></kor:ProjectFile>");
+    const std::string pack =
+        std::string("'") + QUENZIL_CLI_PATH +
+        "' pack p.kpf --header h.xml --quiet --blob 'a&b=n.txt' --blob 'notes/\xc3\xa4.txt=n.txt'";
+    const auto [packed, packErr] = Shell(dir.path().string(), "SOURCE_DATE_EPOCH=1700000000 " + pack);
+    ASSERT_EQ(packed, 0) << packErr;
+
+    // The CDATA section holds the name as given, a placeholder is found
+    // whatever the case of its name, and a marker too long for a name is text.
+    EXPECT_EQ(Run({"extract", "p.kpf"}).out,
+              "<kor:ProjectFile><P><![CDATA[0 4 a&b]]></P><Q>0 4 notes/\xc3\xa4.txt</Q>"
+              "<R>{{blob:" +
+                  std::string(5000, 'x') + "</R></kor:ProjectFile>");
+    const CliResult test = Run({"test", "--strict", "p.kpf"});
+    EXPECT_EQ(test.out, "p.kpf: OK\n") << test.err;
+
+    struct Tool {
+        std::string line;
+        std::string says;  // a part of what it prints
+    };
+    const Tool tools[] = {
+        {"7z t p.kpf", "Everything is Ok"},
+        {"unzip -t p.kpf", "No errors detected"},
+        {"zipinfo p.kpf", "23-Nov-14 22:13"},
+        {"python3 -W error -c \"import zipfile; z = zipfile.ZipFile('p.kpf'); assert z.testzip() is None; "
+         "print(sorted(z.namelist()), {i.date_time for i in z.infolist()})\"",
+         "['a&b', 'header.xml', 'notes/\xc3\xa4.txt'] {(2023, 11, 14, 22, 13, 20)}"},
+    };
+    for (const Tool& tool : tools) {
+        const auto [status, said] = ShellOutput(dir.path().string(), tool.line);
+        EXPECT_EQ(status, 0) << tool.line << "\n" << said;
+        EXPECT_THAT(said, HasSubstr(tool.says)) << tool.line;
+        for (const char* warning : {"arning", "rror:", "Headers Error"})
+            EXPECT_THAT(said, ::testing::Not(HasSubstr(warning))) << tool.line << "\n" << said;
+    }
+
+    // Without SOURCE_DATE_EPOCH, the input's date; never one before 1980.
+    const auto [old, oldErr] = Shell(dir.path().string(), "touch -d 1970-01-02 h.xml n.txt && " + pack);
+    ASSERT_EQ(old, 0) << oldErr;
+    EXPECT_THAT(ShellOutput(dir.path().string(), "zipinfo p.kpf").second, HasSubstr("80-Jan-01 00:00"));
 }
 
 }  // namespace

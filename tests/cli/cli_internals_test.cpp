@@ -216,10 +216,11 @@ TEST(CliJson, QuotesEscapeQuotesBackslashesAndControlCharacters) {
 
 namespace {
 
-// Feeds text cut into pieces of every size from 1 to the whole.
+// Feeds text cut into pieces of every size from 1 to the whole. A value in a
+// CDATA section comes out as [name], elsewhere as <name>.
 std::string Substitute(const std::string& text, size_t piece) {
-    quenzil::cli::PlaceholderStream stream([](const std::string& name) {
-        if (name == "a" || name == "long{name") return "<" + name + ">";
+    quenzil::cli::PlaceholderStream stream([](const std::string& name, bool inCData) {
+        if (name == "a" || name == "long{name") return (inCData ? "[" : "<") + name + (inCData ? "]" : ">");
         throw quenzil::cli::InputError{"unknown " + name};
     });
     std::string out;
@@ -241,18 +242,28 @@ TEST(CliPlaceholderStream, ReplacesPlaceholdersWhereverTheBlocksAreCut) {
         {"{{blo", "{{blo"},
         {"}}{{blob:a}}{{", "}}<a>{{"},
         {"no placeholders at all", "no placeholders at all"},
+        // Where the placeholder stands: only a CDATA section takes the name raw.
+        {"<p><![CDATA[{{blob:a}}]]>{{blob:a}}</p>", "<p><![CDATA[[a]]]><a></p>"},
+        {"<![CDATA[ ]] ]]]>{{blob:a}}", "<![CDATA[ ]] ]]]><a>"},
+        {"<!-- <![CDATA[ -->{{blob:a}}", "<!-- <![CDATA[ --><a>"},
+        {"<?pi <![CDATA[ ?>{{blob:a}}", "<?pi <![CDATA[ ?><a>"},
+        {"<p t=\"<![CDATA[\" u='>'>{{blob:a}}", "<p t=\"<![CDATA[\" u='>'><a>"},
+        {"<!DOCTYPE p [<!ENTITY e '>'>]>{{blob:a}}", "<!DOCTYPE p [<!ENTITY e '>'>]><a>"},
     };
     for (const Case& c : cases)
         for (size_t piece = 1; piece <= c.text.size(); ++piece)
             EXPECT_EQ(Substitute(c.text, piece), c.expected) << c.text << " in pieces of " << piece;
 }
 
-TEST(CliPlaceholderStream, UnknownAndEndlessPlaceholdersFail) {
+TEST(CliPlaceholderStream, UnknownPlaceholdersFailAndEndlessOnesAreText) {
     EXPECT_THROW(Substitute("<{{blob:b}}>", 3), quenzil::cli::InputError);
-    // A placeholder still open after its longest name cannot be held forever.
+    // A marker still open after the longest name is text, like an unclosed one.
     const std::string endless =
         "{{blob:" + std::string(quenzil::cli::PlaceholderStream::kMaxNameBytes + 1, 'n');
-    EXPECT_THROW(Substitute(endless + "}}", 1000), quenzil::cli::InputError);
+    for (size_t piece : {size_t(1), size_t(7), size_t(1000), endless.size() + 20}) {
+        EXPECT_EQ(Substitute(endless + "}}", piece), endless + "}}") << piece;
+        EXPECT_EQ(Substitute(endless + "{{blob:a}}", piece), endless + "<a>") << piece;
+    }
 }
 
 TEST(EntryNameRules, RefuseNamesThatLeadOutsideAFolder) {

@@ -1,10 +1,22 @@
 #include "quenzil/exports/convert_to_unicode.h"
+#include "quenzil/exports/convert_to_unicode_into.h"
+#include "quenzil/platform/output_file.h"
 #include "quenzil/platform/code_page.h"
 #include "tests/exports/code_page_guard.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
 
 #include <filesystem>
 #include <random>
@@ -62,6 +74,55 @@ std::string TenByteLoop(const std::string& input) {
     return ::testing::AssertionFailure()
            << "sizes " << actual.size() << " and " << expected.size() << ", first difference at byte " << at;
 }
+
+#if !defined(_WIN32)
+// Makes a folder refuse new entries and renames while the files in it stay
+// writable: a mode without write permission or, for root (whom modes do not
+// stop), the immutable attribute. Lock is false where neither can be had.
+class LockedFolder {
+public:
+    explicit LockedFolder(std::filesystem::path folder) : _folder(std::move(folder)) {}
+    ~LockedFolder() { Unlock(); }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+
+    bool Lock() {
+        if (geteuid() != 0) {
+            _byMode = chmod(_folder.c_str(), 0555) == 0;
+            return _byMode;
+        }
+#if defined(__linux__)
+        _byAttribute = SetImmutable(true);
+#endif
+        return _byAttribute;
+    }
+    void Unlock() {
+        if (_byMode) chmod(_folder.c_str(), 0755);
+#if defined(__linux__)
+        if (_byAttribute) SetImmutable(false);
+#endif
+        _byMode = _byAttribute = false;
+    }
+
+private:
+#if defined(__linux__)
+    bool SetImmutable(bool on) {
+        const int fd = open(_folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done;
+    }
+#endif
+
+    std::filesystem::path _folder;
+    bool _byMode = false;
+    bool _byAttribute = false;
+};
+#endif
 
 class ConvertToUnicodeTest : public ::testing::Test {
 protected:
@@ -228,5 +289,46 @@ TEST_F(ConvertToUnicodeTest, FailuresShowOneBoxAndReturnFalse) {
     EXPECT_EQ(qtest::ReadFileBytes(_out), "older");
 #endif
 }
+
+#if !defined(_WIN32)
+// Where no temporary file can be made in the output's folder, or renaming it
+// over the output is refused, an existing output is written in place, as a
+// plain open for writing would; the longer old bytes do not remain.
+TEST_F(ConvertToUnicodeTest, ExistingOutputIsWrittenInPlaceWhereItCannotBeReplaced) {
+    using quenzil::platform::OutputFile;
+    qtest::ScopedAnsiCodePage codePage(kCodePageWindows1252);
+    const std::filesystem::path folder = _dir.path() / "locked";
+    std::filesystem::create_directory(folder);
+    const std::string out = (folder / "out.txt").string();
+    const std::u16string wideOut = _dir.WideFile("locked/out.txt");
+    qtest::WriteFileBytes(_in, "new\n");
+    for (bool renameRefused : {false, true}) {
+        SCOPED_TRACE(renameRefused ? "rename refused" : "folder takes no new file");
+        qtest::WriteFileBytes(out, "a much longer older text");
+        _capture.boxes.clear();
+        LockedFolder lock(folder);
+        bool converted = false;
+        if (!renameRefused) {
+            if (!lock.Lock()) GTEST_SKIP() << "the folder cannot be locked here";
+            converted = ConvertToUnicode(_in.c_str(), out.c_str());
+        } else {
+            // The folder refuses changes once the temporary file exists.
+            converted = quenzil::ConvertToUnicodeInto(
+                _in.c_str(), out.c_str(),
+                [&] {
+                    OutputFile output = OutputFile::Open(wideOut);
+                    EXPECT_TRUE(output.IsReplacing());
+                    EXPECT_TRUE(lock.Lock());
+                    return output;
+                },
+                [&] { return OutputFile::OpenInPlace(wideOut); });
+        }
+        lock.Unlock();
+        EXPECT_TRUE(converted);
+        EXPECT_TRUE(_capture.boxes.empty());
+        EXPECT_EQ(qtest::ReadFileBytes(out), kMark + Utf16LeBytes(u"new\r\n"));
+    }
+}
+#endif
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "quenzil/platform/diagnostics.h"
 #include "quenzil/platform/file_io.h"
+#include "quenzil/platform/native_path.h"
 #include "quenzil/platform/perf_counter.h"
 #include "quenzil/platform/temp_directory.h"
 #include "tests/support/temp_dir.h"
@@ -34,6 +35,47 @@ TEST(FileIo, ReadsByWidePathAndRefusesMissingFilesAndDirectories) {
 
     EXPECT_TRUE(quenzil::platform::DeleteFileAt(dir.WideFile(name)));
     EXPECT_FALSE(quenzil::platform::DeleteFileAt(dir.WideFile(name)));
+}
+
+// Any bytes survive the trip to UTF-16 and back, so a name that is not UTF-8
+// names its own file and no other.
+TEST(NativePath, CarriesBytesThatAreNotUtf8) {
+    struct Case {
+        std::string native;
+        std::u16string wide;
+    };
+    const Case cases[] = {
+        {"plain", u"plain"},
+        {"caf\xC3\xA9", u"caf\u00E9"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"out\xFF", u"out\xDCFF"},
+        {"\xC3", u"\xDCC3"},                            // cut character
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},        // an encoded surrogate is not UTF-8
+        {"\xC0\xAF", u"\xDCC0\xDCAF"},                  // overlong
+        {"\xF0\x90\x80\x80\x80", u"\U00010000\xDC80"},  // a byte after a pair
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quenzil::platform::WidePath(c.native), c.wide) << c.native;
+        EXPECT_EQ(quenzil::platform::NativePath(c.wide), c.native) << c.native;
+    }
+    // Other unpaired surrogates have no byte to stand for.
+    EXPECT_EQ(quenzil::platform::NativePath(u"a\xD800"
+                                            u"b\xDC10"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
+
+#if !defined(_WIN32)  // POSIX names are bytes
+    qtest::TempDir dir;
+    qtest::WriteFileBytes(dir.File("x\xFF"), "bytes");
+    qtest::WriteFileBytes(dir.File("x\xEF\xBF\xBD"), "other");
+    const std::u16string path =
+        qtest::Widen(dir.path().u8string()) + u"/" + quenzil::platform::WidePath("x\xFF");
+    std::FILE* stream = quenzil::platform::OpenStream(path, "rb");
+    ASSERT_NE(stream, nullptr);
+    char buf[16];
+    EXPECT_EQ(std::string(buf, std::fread(buf, 1, sizeof buf, stream)), "bytes");
+    std::fclose(stream);
+#endif
 }
 
 TEST(TempDirectory, TwoCallProtocolWithTrailingSeparator) {

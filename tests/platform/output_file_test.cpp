@@ -71,6 +71,33 @@ TEST(OutputFile, ReplacesATargetOnlyOnCommit) {
     }
 }
 
+// Written in place, an existing file gets no temporary file beside it, and a
+// commit cuts it at the current position. Only existing regular files open so.
+TEST(OutputFile, InPlaceWritesAnExistingFileFromItsStart) {
+    {
+        qtest::TempDir dir;
+        const std::string target = dir.File("t.out");
+        qtest::WriteFileBytes(target, "a much longer old text");
+        quenzil::platform::OutputFile output =
+            quenzil::platform::OutputFile::OpenInPlace(qtest::Widen(target));
+        ASSERT_TRUE(output.IsOpen());
+        EXPECT_FALSE(output.IsReplacing());
+        EXPECT_TRUE(output.IsSameFileAs(qtest::Widen(target)));
+        EXPECT_TRUE(output.Write("new bytes", 9));
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"t.out"});
+        EXPECT_TRUE(output.Commit());
+        EXPECT_EQ(qtest::ReadFileBytes(target), "new bytes");
+    }
+    qtest::TempDir dir;
+    for (const std::string& path : {dir.File("missing"), dir.path().u8string()}) {
+        SCOPED_TRACE(path);
+        quenzil::platform::OutputFailure failure;
+        EXPECT_FALSE(quenzil::platform::OutputFile::OpenInPlace(qtest::Widen(path), &failure).IsOpen());
+        EXPECT_NE(failure.systemError, 0);
+        EXPECT_FALSE(fs::exists(fs::u8path(dir.File("missing"))));
+    }
+}
+
 TEST(OutputFile, RefusesFoldersAndMissingFoldersWithTheSystemsReason) {
     qtest::TempDir dir;
     for (const std::string& path : {dir.path().u8string(), dir.File("no/such/folder/out"), std::string()}) {

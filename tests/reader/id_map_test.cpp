@@ -2,12 +2,14 @@
 
 #include "quenzil/reader/sax_id_map.h"
 #include "quenzil/reader/sax_persist.h"
+#include "tests/support/colliding_ids.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <random>
 #include <vector>
 
 namespace {
@@ -88,6 +90,27 @@ TEST(IdMapTest, NullIsAValueAndClearForgetsEverything) {
     map.Set(3, Object(3));  // usable again after Clear
     ASSERT_TRUE(map.Find(3, found));
     EXPECT_EQ(Object(3), found);
+}
+
+// Ids made to share home slots under a fixed mix cost no more probes than
+// ids spread at random: within 3 times, counted as slots visited by finding
+// every entry once (the cost grows quadratically when they pile up).
+TEST(IdMapTest, CollidingIdsCostAboutWhatRandomIdsCost) {
+    const uint32_t count = 80000;
+    const std::vector<uint32_t> crafted = qtest::CollidingIds(count);
+    ASSERT_EQ(qtest::FixedMix(crafted[512]) & 0x1ffff, 0u) << "the ids do not collide under the fixed mix";
+    std::mt19937 random(7);
+    const std::vector<uint32_t> spread = Generate(count, [&](uint32_t) { return uint32_t(random()); });
+    for (const std::vector<uint32_t>* ids : {&crafted, &spread}) CheckAgainstModel(*ids);
+
+    auto probes = [](const std::vector<uint32_t>& ids) {
+        MSAXIdMap map;
+        for (uint32_t id : ids) map.Set(id, Object(id));
+        return map.ProbeCount();
+    };
+    const uint64_t craftedProbes = probes(crafted);
+    const uint64_t spreadProbes = probes(spread);
+    EXPECT_LE(craftedProbes, 3 * spreadProbes) << "crafted " << craftedProbes << ", random " << spreadProbes;
 }
 
 }  // namespace

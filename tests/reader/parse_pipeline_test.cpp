@@ -4,6 +4,7 @@
 
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/project_files.h"
+#include "tests/zip/zip_fixture.h"
 
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/errors/zip_archive_error.h"
@@ -90,6 +91,25 @@ TEST(ParsePipelineTest, SampleDocumentAtEveryLevelAndSignature) {
         EXPECT_EQ(&root, reader.CurrentHandler());
         EXPECT_TRUE(reader.Idle());
     }
+}
+
+// An empty descriptor deflated to no compressed bytes at all is an empty
+// entry like any other: the document is read at level 0.
+TEST(ParsePipelineTest, EmptyDescriptorWithNoCompressedBytes) {
+    qtest::TempDir dir;
+    ziptest::RawEntry descriptor("blob_0000", "");
+    descriptor.method = 8;
+    descriptor.compressed = "";
+    ziptest::RawEntry header("header.xml", readertest::kSampleDocument);
+    header.method = 8;
+    qtest::WriteFileBytes(dir.File("empty.kpf"),
+                          ziptest::BuildZip(ziptest::RawArchive({descriptor, header})));
+    std::vector<std::string> log;
+    Recorder root("R", log);
+    TestReader reader;
+    reader.Parse(dir.WideFile("empty.kpf"), &root);
+    EXPECT_EQ(0, reader.GetFileInfoEncryption());
+    EXPECT_FALSE(log.empty());
 }
 
 TEST(ParsePipelineTest, AnswersDecideWhatIsSkipped) {

@@ -267,6 +267,50 @@ TEST(XmlFailures, EntityExpansionBombIsAParseError) {
     EXPECT_THROW(plain.ParseString(doc), MSAXError::MParse);
 }
 
+// Feeds a document through the parser's own buffer, as the reader does.
+class InPlaceFeeder : public xmltest::EventRecorder {
+public:
+    void Start() { _CreateParser(); }
+    // Copies bytes into a buffer of length asked of the parser and parses
+    // count of them.
+    void Feed(const std::string& bytes, int length, int count, bool isFinal) {
+        char* buffer = _GetParseBuffer(length);
+        std::copy(bytes.begin(), bytes.end(), buffer);
+        _ParseInPlace(count, isFinal);
+    }
+    void AskBuffer(int length) { _GetParseBuffer(length); }
+};
+
+// When the parser refuses its buffer, the MParse still tells where the
+// parse stood and why.
+TEST(XmlFailures, RefusedParseBufferHasLineColumnAndReason) {
+    struct Case {
+        const char* label;
+        std::u16string before;  // parsed first
+        bool finished;          // as the final block
+        int length;             // then asked of the parser
+        uint64_t line, column;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"beyond the memory budget", u"<a>\n<b>", false, 1 << 30, 2, 4, "out of memory"},
+        {"after the final block", u"<a>\n<b/></a>", true, 4096, 2, 9, "parsing finished"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        InPlaceFeeder feeder;
+        feeder.Start();
+        const std::string bytes = xmltest::Bytes(c.before);
+        feeder.Feed(bytes, int(bytes.size()), int(bytes.size()), c.finished);
+        EXPECT_THROW(feeder.AskBuffer(c.length), MSAXError::MParse);
+        MXMLExpat::MParseFailure failure;
+        ASSERT_TRUE(feeder.GetParseFailure(failure));
+        EXPECT_EQ(failure.line, c.line);
+        EXPECT_EQ(failure.column, c.column);
+        EXPECT_EQ(failure.reason, c.reason);
+    }
+}
+
 // A count handed to Expat with the buffer it gave must lie within that
 // buffer: Expat would read past it otherwise. Each bad count is refused
 // before Expat sees it, and a good one still parses.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using ziptest::RawArchive;
 using ziptest::RawEntry;
@@ -292,8 +293,9 @@ TEST_F(ZipRecordsReadTest, EntryRangesAreCheckedAgainstTheFile) {
 }
 
 // The read that delivers an entry's last byte checks the CRC-32, for stored
-// and deflated entries alike; later reads repeat the failure. An entry closed
-// before its end cannot be checked and closes cleanly.
+// and deflated entries alike; it delivers nothing, and later reads repeat
+// the failure. An entry closed before its end cannot be checked and closes
+// cleanly.
 TEST_F(ZipRecordsReadTest, CrcIsCheckedByTheReadThatReachesTheEnd) {
     RawEntry altered{"s", "stored data that was altered"};
     altered.crc = ziptest::Crc32("stored data that was ALTERED");
@@ -314,7 +316,7 @@ TEST_F(ZipRecordsReadTest, CrcIsCheckedByTheReadThatReachesTheEnd) {
             // Every read before the last one was filled with the right bytes.
             const size_t before = (entry.data.size() - 1) / chunk * chunk;
             EXPECT_EQ(entry.data.substr(0, before), got);
-            EXPECT_EQ(1, unzeof(file.get()));
+            EXPECT_EQ(0, unzeof(file.get())) << "the failed read counted its bytes as delivered";
             char c;
             EXPECT_EQ(UNZ_CRCERROR, unzReadCurrentFile(file.get(), &c, 1));
             EXPECT_EQ(UNZ_CRCERROR, unzCloseCurrentFile(file.get()));
@@ -420,6 +422,44 @@ TEST_F(ZipRecordsReadTest, StreamEndAndRecordedSizeMustAgree) {
     EXPECT_EQ(text, ReadCurrent(file.get(), 4096, &last));
     EXPECT_EQ(0, last);
     EXPECT_EQ(UNZ_OK, unzCloseCurrentFile(file.get()));
+}
+
+// An empty entry reads as 0 bytes and is at its end, however it is recorded:
+// stored, deflated to an empty stream, or deflated with no compressed bytes at
+// all (both recorded sizes 0: an ended stream). A deflated entry whose sizes
+// are not both 0 still needs its stream.
+TEST_F(ZipRecordsReadTest, EmptyEntriesReadAsNothing) {
+    struct Case {
+        const char* what;
+        uint16_t method;
+        std::optional<std::string> compressed;
+        std::optional<uint32_t> uncompressedSize;
+        int read;  // what a read returns
+    };
+    const Case cases[] = {
+        {"stored", 0, std::nullopt, std::nullopt, 0},
+        {"deflated to an empty stream", 8, std::nullopt, std::nullopt, 0},
+        {"deflated, no compressed bytes", 8, std::string(), std::nullopt, 0},
+        {"deflated, no compressed bytes for 5 recorded", 8, std::string(), 5u, Z_DATA_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawEntry entry{"e", ""};
+        entry.method = c.method;
+        entry.compressed = c.compressed;
+        if (c.uncompressedSize) {
+            entry.centralUncompressedSize = c.uncompressedSize;
+            entry.flag = 8;  // the local header's sizes are not compared then
+        }
+        UnzPtr file = OpenRaw(RawArchive({entry}));
+        ASSERT_NE(nullptr, file);
+        ASSERT_EQ(UNZ_OK, unzOpenCurrentFile(file.get()));
+        char buffer[16];
+        EXPECT_EQ(c.read, unzReadCurrentFile(file.get(), buffer, sizeof buffer));
+        EXPECT_EQ(c.read, unzReadCurrentFile(file.get(), buffer, sizeof buffer)) << "a second read";
+        EXPECT_EQ(c.read == 0 ? 1 : 0, unzeof(file.get()));
+        EXPECT_EQ(UNZ_OK, unzCloseCurrentFile(file.get()));
+    }
 }
 
 TEST_F(ZipRecordsReadTest, ChunkSizesMixFreely) {

@@ -18,10 +18,9 @@ std::string EntryList(const std::vector<std::string>& names) {
     return text;
 }
 
-int Cat(const ParsedArgs& args) {
-    RequirePositional(args, 2, 2);
+int CatOf(const ParsedArgs& args) {
     const std::string& entry = args.positional[1];
-    EntryReader reader(WidenArg(args.positional[0]));
+    EntryReader reader(PathArg(args.positional[0]));
     const std::vector<std::string> names = reader.Names();
     const size_t index = FindEntry(names, entry);
     if (index == names.size() || !reader.Select(index))
@@ -31,6 +30,12 @@ int Cat(const ParsedArgs& args) {
     reader.CopyTo(output, "-");
     CommitOutput(output, "-");
     return kExitOk;
+}
+
+// Failures name the project file.
+int Cat(const ParsedArgs& args) {
+    RequirePositional(args, 2, 2);
+    return RunReported("cat", args.positional[0], [&] { return CatOf(args); });
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "tools/cli/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -18,8 +20,11 @@ namespace quenzil::cli {
 namespace {
 
 // Re-encodes a command-line path for the code page the conversion reads paths
-// in; refuses a path that the code page cannot spell.
+// in; refuses a path that the code page cannot spell, or that holds bytes the
+// arguments' code page does not read as text (the conversion would open a
+// file of another name).
 std::string PathInCodePage(const std::string& arg, uint32_t argCodePage, uint32_t codePage) {
+    RequireAnsiPath(arg);
     if (codePage == argCodePage) return arg;
     const std::u16string wide = quenzil::platform::MultiByteToWide(argCodePage, arg);
     const std::string narrow = quenzil::platform::WideToMultiByte(codePage, wide);
@@ -28,8 +33,9 @@ std::string PathInCodePage(const std::string& arg, uint32_t argCodePage, uint32_
     return narrow;
 }
 
-// "PATH: WHAT[: REASON] [ConvertToUnicode: CAPTION]" for a conversion's message box.
-std::string ConversionFailureLine(std::string_view caption, const std::u16string& path) {
+// "PATH: WHAT[: REASON] [ConvertToUnicode: CAPTION]" for a conversion's message
+// box; writeError is the system's error of the write that failed, if any.
+std::string ConversionFailureLine(std::string_view caption, const std::u16string& path, int writeError) {
     std::string words = "cannot convert";
     std::string reason;
     if (caption == "Can`t open ANSI file") {
@@ -42,9 +48,11 @@ std::string ConversionFailureLine(std::string_view caption, const std::u16string
         words = "cannot read";
     } else if (caption == "Can`t write Unicode file") {
         words = "cannot write";
+        if (writeError != 0) reason = std::strerror(writeError);
     }
     if (!reason.empty()) words += ": " + reason;
-    return Shown(Utf8(path)) + ": " + words + " [ConvertToUnicode: " + std::string(caption) + "]";
+    const std::string shownPath = path == u"-" ? "standard output" : Shown(Utf8(path));
+    return shownPath + ": " + words + " [ConvertToUnicode: " + std::string(caption) + "]";
 }
 
 // How many characters of the input the conversion turned into U+FFFD because
@@ -98,8 +106,10 @@ int Convert(const ParsedArgs& args) {
     // The conversion reports failures in message boxes (caption: what failed,
     // text: the path in the chosen code page): show them on stderr in the
     // tool's error form.
+    // A box follows the failed call at once, so errno still holds its reason.
     quenzil::platform::SetMessageBoxSink([codePage](std::string_view caption, std::string_view text) {
-        PrintError(ConversionFailureLine(caption, quenzil::platform::MultiByteToWide(codePage, text)));
+        const int error = errno;
+        PrintError(ConversionFailureLine(caption, quenzil::platform::MultiByteToWide(codePage, text), error));
     });
     const uint32_t previous = quenzil::platform::SetAnsiCodePage(codePage);
     const bool converted = toStandardOutput ? quenzil::ConvertToUnicodeInto(input.c_str(), output.c_str(),

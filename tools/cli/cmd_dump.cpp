@@ -159,7 +159,7 @@ std::string JsonRecord(const ElementRecord& r) {
 
 template <typename Emit>
 void DumpDocument(const std::string& file, Emit emit) {
-    const std::u16string path = WidenArg(file);
+    const std::u16string path = PathArg(file);
     const ContainerListing listing = ListContainer(path);
     const EntrySizes entries(listing);
     DumpReader<Emit> reader(entries, std::move(emit));

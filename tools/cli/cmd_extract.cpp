@@ -13,12 +13,13 @@ namespace quenzil::cli {
 namespace {
 
 int ExtractOf(const ParsedArgs& args) {
-    const std::u16string project = WidenArg(args.positional[0]);
+    const std::u16string project = PathArg(args.positional[0]);
     const std::string target = args.positional.size() == 2 ? args.positional[1] : "-";
     if (target != "-") {
+        // Narrow paths: the arguments as the system spells them.
         std::error_code error;
-        if (std::filesystem::equivalent(std::filesystem::path(project),
-                                        std::filesystem::path(WidenArg(target)), error))
+        if (std::filesystem::equivalent(std::filesystem::path(args.positional[0]),
+                                        std::filesystem::path(target), error))
             throw InputError{"is the project file itself; nothing was written", target};
     }
     // The output is opened only once the document has been found, and a file
@@ -27,7 +28,7 @@ int ExtractOf(const ParsedArgs& args) {
     quenzil::platform::OutputFailure failure;
     try {
         quenzil::ExtractHeaderInto(
-            project, WidenArg(target), [&] { return OpenOutputArg(target); }, &failure);
+            project, PathArg(target), [&] { return OpenOutputArg(target); }, &failure);
     } catch (const MSAXError::MFileOpenWrite&) {
         if (failure.systemError == 0) throw;
         throw CannotWrite(target, failure);

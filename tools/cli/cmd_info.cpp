@@ -7,6 +7,7 @@
 #include "quenzil/reader/sax_reader.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/container_listing.h"
+#include "tools/cli/entry_lookup.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/json_report.h"
 #include "tools/cli/progress.h"
@@ -35,54 +36,6 @@ const EntryListing* FindEntry(const ContainerListing& listing, std::string_view 
     return nullptr;
 }
 
-// The container's entry names, compared ignoring ASCII case: indexed once,
-// upper-cased, in an open-addressing table that holds the names themselves
-// (short ones inside the slot), so a document with many blob values costs one
-// memory access per value and no directory walk or allocation.
-class EntryNames {
-public:
-    explicit EntryNames(const ContainerListing& listing) {
-        size_t count = 16;
-        while (count < listing.entries.size() * 2) count *= 2;
-        _slots.resize(count);
-        for (const EntryListing& entry : listing.entries) {
-            std::string name = UpperAscii(entry.name);
-            if (name.empty()) {
-                _hasEmpty = true;
-                continue;
-            }
-            std::string& slot = _slots[SlotOf(name)];
-            if (slot.empty()) slot = std::move(name);
-        }
-    }
-    bool Contains(std::string_view name) {
-        if (name.empty()) return _hasEmpty;
-        _wanted.assign(name);
-        for (char& c : _wanted)
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        return !_slots[SlotOf(_wanted)].empty();
-    }
-
-private:
-    // The slot that holds name, or the empty one where it belongs.
-    size_t SlotOf(const std::string& name) const {
-        uint64_t hash = 14695981039346656037ull;  // FNV-1a
-        for (char c : name) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
-        // FNV leaves the low bits of names that differ only at their end
-        // close together: mix before taking them.
-        hash ^= hash >> 33;
-        hash *= 0xff51afd7ed558ccdull;
-        hash ^= hash >> 33;
-        const size_t mask = _slots.size() - 1;
-        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask)
-            if (_slots[at].empty() || _slots[at] == name) return at;
-    }
-
-    std::vector<std::string> _slots;  // upper-cased names; empty = unused
-    bool _hasEmpty = false;           // an entry with an empty name
-    std::string _wanted;
-};
-
 // A reader that reports its progress through "header.xml".
 class ProgressReader : public MSAXReader {
 public:
@@ -106,19 +59,27 @@ private:
 // answers.
 class CountingHandler : public ISAXPersist {
 public:
-    explicit CountingHandler(const ContainerListing& listing) : _names(listing) {}
+    explicit CountingHandler(const ContainerListing& listing) : _names(listing.entries), _pending(kBatch) {}
 
     bool HandleTag(const std::u16string& name, MSAXReader* reader) override {
         ++elements;
         // Text and blob value are members: their buffers serve every element.
         reader->ReadValue(_text);
-        if (ParseBlobValue(_text, _blob) == ESAXBlobValueParse::eValid &&
-            _names.Contains(
-                quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageAnsi, _blob.entryName)))
-            ++blobValues;
+        if (ParseBlobValue(_text, _blob) == ESAXBlobValueParse::eValid) {
+            // Names are looked up a batch at a time, their memory fetched together.
+            Pending& pending = _pending[_count];
+            pending.name =
+                quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageAnsi, _blob.entryName);
+            pending.hash = _names.Hash(pending.name);
+            _names.PrefetchSlot(pending.hash);
+            if (++_count == kBatch) CountPending();
+        }
         version.HandleTag(name, reader);
         return true;
     }
+
+    // Counts the values still waiting; call once the parse is over.
+    void Finish() { CountPending(); }
     // "id" elements do not reach HandleTag; the reader reports them here.
     void SetId(uint32_t) override {
         ++elements;
@@ -131,9 +92,24 @@ public:
     ILBVersionExtractor version;
 
 private:
-    EntryNames _names;
+    static constexpr size_t kBatch = 32;
+    struct Pending {
+        std::string name;
+        uint64_t hash = 0;
+    };
+
+    void CountPending() {
+        for (size_t i = 0; i < _count; ++i) _names.PrefetchRecord(_pending[i].hash);
+        for (size_t i = 0; i < _count; ++i)
+            if (_names.Find(_pending[i].name, _pending[i].hash)) ++blobValues;
+        _count = 0;
+    }
+
+    EntryLookup _names;
     std::u16string _text;
     MSAXBlobValue _blob;
+    std::vector<Pending> _pending;
+    size_t _count = 0;  // values in _pending
 };
 
 // One "Name:value" line of the timing report.
@@ -257,7 +233,7 @@ void WriteDocumentJson(JsonWriter& json, const InfoReport& r) {
 // Reads the container's directory into the report; throws InputError for a
 // directory that breaks off, once the entries before the break are there.
 void ListInto(InfoReport& report) {
-    report.listing = ListContainer(WidenArg(report.file));
+    report.listing = ListContainer(PathArg(report.file));
     if (!report.listing.damage.empty()) throw InputError{report.listing.damage};
 }
 
@@ -298,7 +274,7 @@ int Info(const ParsedArgs& args) {
 }
 
 void Collect(InfoReport& report, CountingHandler& counts) {
-    const std::u16string path = WidenArg(report.file);
+    const std::u16string path = PathArg(report.file);
     const EntryListing* document = FindEntry(report.listing, quenzil::kHeaderEntryName);
     ProgressLine progress("info " + ShownArg(report.file));
     ProgressReader reader(progress, document != nullptr ? document->size : 0);
@@ -313,6 +289,7 @@ void Collect(InfoReport& report, CountingHandler& counts) {
     } guard;
     quenzil::platform::SetDebugOutputSink([&timing](std::u16string_view text) { timing += text; });
     reader.Parse(path, &counts);
+    counts.Finish();
     progress.Clear();
 
     report.timing = Utf8(timing);

@@ -1,5 +1,6 @@
 // quenzil pack: writes a project file from a header document and blob files.
 #include "quenzil/archive/blob_value.h"
+#include "quenzil/errors/zip_archive_error.h"
 #include "quenzil/platform/file_problem.h"
 #include "quenzil/reader/header_stream.h"
 #include "quenzil/writer/blob_entries.h"
@@ -7,6 +8,7 @@
 #include "quenzil/writer/header_entry_writer.h"
 #include "quenzil/writer/project_writer.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/entry_date.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/header_check.h"
 #include "tools/cli/output_target.h"
@@ -86,14 +88,15 @@ struct PackPlan {
     std::vector<BlobArg> blobs;
     std::vector<InputFile> blobFiles;
     quenzil::writer::ProjectFileOptions options;
-    uint64_t totalBytes = 0;  // for the progress line; 0 when a size is unknown
-    bool check = true;        // the document is checked as it is written (--no-check: not)
+    std::optional<int64_t> epoch;  // SOURCE_DATE_EPOCH: the date of every entry
+    uint64_t totalBytes = 0;       // for the progress line; 0 when a size is unknown
+    bool check = true;             // the document is checked as it is written (--no-check: not)
 };
 
 // The size of a regular file; nothing for a pipe or device.
 std::optional<uint64_t> RegularFileSize(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path native(WidenArg(path));
+    const std::filesystem::path native(path);  // the argument as the system spells it
     if (!std::filesystem::is_regular_file(native, error)) return std::nullopt;
     const uintmax_t size = std::filesystem::file_size(native, error);
     if (error) return std::nullopt;
@@ -125,6 +128,7 @@ PackPlan MakePlan(const ParsedArgs& args) {
     plan.options.key = key;
     plan.options.alternativeSignatures = args.Has("alt-signatures");
     plan.check = !args.Has("no-check");
+    plan.epoch = SourceDateEpoch();
 
     plan.headerPath = args.Value("header");
     plan.header = OpenInputFile(plan.headerPath);
@@ -149,7 +153,19 @@ public:
     PackWriter(PackPlan& plan, quenzil::platform::OutputFile& output)
         : _plan(plan), _output(output), _progress("pack " + ShownArg(plan.output)) {}
 
+    // A write that fails inside the container's writer surfaces as its error
+    // about the entry being written; it is the output that failed.
     std::vector<quenzil::writer::BlobPlacement> Write() {
+        try {
+            return WriteAll();
+        } catch (const MZipArchiveError::MGeneric&) {
+            if (_output.LastFailure().systemError != 0) throw WriteError(_output, _plan.output);
+            throw;
+        }
+    }
+
+private:
+    std::vector<quenzil::writer::BlobPlacement> WriteAll() {
         if (!_output.CanSeek())
             throw InputError{"cannot write: a project file cannot be written to a pipe", _plan.output};
         MZipArchive archive(_plan.options.alternativeSignatures);
@@ -180,8 +196,14 @@ public:
         return _placements;
     }
 
-private:
+    // Entries carry the date of the file they come from, and non-ASCII names
+    // the UTF-8 flag (names are given in UTF-8 here).
+    void StampFrom(MZipArchive& archive, const InputFile& input) {
+        archive.StampNewEntries(EntryDosDateTime(input.get(), _plan.epoch), true);
+    }
+
     void WriteDescriptor(MZipArchive& archive) {
+        StampFrom(archive, _plan.header);
         const std::string descriptor =
             quenzil::writer::DescriptorBytes(_plan.options.level, _plan.options.key);
         MZipFile entry = archive.OpenNewFile("blob_0000", eSAXCompressionDefault);
@@ -195,6 +217,7 @@ private:
         for (size_t i = 0; i < _plan.blobs.size(); ++i) {
             const BlobArg& blob = _plan.blobs[i];
             const InputFile& file = _plan.blobFiles[i];
+            StampFrom(archive, file);
             _progress.Update(_done, _plan.totalBytes, ShownArg(blob.name));
             quenzil::writer::BlobPlacement written;
             try {
@@ -215,13 +238,26 @@ private:
     }
 
     void WriteHeader(MZipArchive& archive) {
-        PlaceholderStream placeholders([&](const std::string& name) {
+        // Names are matched as the container matches them, ASCII case ignored
+        // (so no two --blob names differ only so); the value names the entry
+        // as it is stored.
+        PlaceholderStream placeholders([&](const std::string& name, bool inCData) {
+            const std::string lower = quenzil::writer::AsciiLower(name);
             size_t index = 0;
-            while (index < _plan.blobs.size() && _plan.blobs[index].name != name) ++index;
+            while (index < _plan.blobs.size() &&
+                   quenzil::writer::AsciiLower(_plan.blobs[index].name) != lower)
+                ++index;
             if (index == _plan.blobs.size())
                 throw InputError{"the header refers to blob '" + Shown(name) + "', which no --blob gives"};
-            return EscapeXmlText(quenzil::writer::BlobValueText(_placements[index]));
+            const std::string value = quenzil::writer::BlobValueText(_placements[index]);
+            if (!inCData) return EscapeXmlText(value);
+            // A CDATA section takes the name as written, up to its end mark.
+            if (value.find("]]>") != std::string::npos)
+                throw InputError{"blob '" + Shown(name) +
+                                 "' is named inside a CDATA section, which its name would end"};
+            return value;
         });
+        StampFrom(archive, _plan.header);
         quenzil::writer::HeaderEntryWriter header(
             archive, _plan.options.headerLevel,
             quenzil::writer::HeaderKey(_plan.options.level, _plan.options.key));
@@ -302,10 +338,15 @@ const Command& PackCommand() {
         "\n"
         "Blob references: every \"{{blob:NAME}}\" in the document is replaced by the\n"
         "blob value text \"offset size NAME\" of that blob, so an element can refer to\n"
-        "it, e.g. <Image>{{blob:logo}}</Image>. A placeholder naming no --blob is an\n"
-        "error. After writing, the value text of each blob is printed on stdout, one\n"
+        "it, e.g. <Image>{{blob:logo}}</Image>. NAME is matched without regard to\n"
+        "ASCII case; the value names the entry as --blob gave it. A placeholder\n"
+        "naming no --blob is an error; \"{{blob:\" without \"}}\" within 4096 bytes is\n"
+        "text. After writing, the value text of each blob is printed on stdout, one\n"
         "line per --blob, in command-line order:\n"
-        "  0 5120 logo\n",
+        "  0 5120 logo\n"
+        "\n"
+        "Each entry is dated with its input file's modification time (UTC), or with\n"
+        "SOURCE_DATE_EPOCH (seconds since 1970) when that is set, never before 1980.\n",
         {{"header", true, false},
          {"level", true, false},
          {"key", true, false},

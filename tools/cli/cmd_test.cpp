@@ -26,6 +26,10 @@ JsonWriter JsonObject(const std::string& file, const IntegrityResult& r) {
         json.Integer("encryptionLevel", r.encryptionLevel);
     else
         json.Null("encryptionLevel");
+    json.Integer("warningCount", int64_t(r.warnings));
+    json.BeginArray("warnings");
+    for (const std::string& warning : r.keptWarnings) json.String({}, warning);
+    json.End();
     json.End();
     return json;
 }
@@ -86,18 +90,31 @@ int Test(const ParsedArgs& args) {
             throw UsageError{"option '--jobs' needs a number from 1 to " + std::to_string(kMaxJobs)};
     }
     const bool json = args.Has("json");
+    const bool strict = args.Has("strict");
     const std::vector<std::string>& files = args.positional;
     bool allSound = true;
     JsonArrayOut array(json);
-    CheckInOrder(files, jobs, [&](size_t index, const IntegrityResult& result) {
+    CheckInOrder(files, jobs, [&](size_t index, IntegrityResult result) {
+        if (result.ok && result.warnings != 0) {
+            const std::string warning =
+                result.keptWarnings.front() +
+                (result.warnings > 1 ? " (and " + std::to_string(result.warnings - 1) + " more)" : "");
+            if (strict) {
+                result.ok = false;
+                result.problem = warning;
+                result.error = {"damaged", "BlobEntryNotFound", false, 0, warning, {}};
+            } else if (!json) {
+                PrintError(ShownArg(files[index]) + ": warning: " + Shown(warning));
+            }
+        }
         allSound = allSound && result.ok;
         if (json) {
             array.Add(JsonObject(files[index], result));
         } else {
             std::printf("%s: %s\n", ShownArg(files[index]).c_str(),
-                        result.ok ? "OK" : result.problem.c_str());
+                        result.ok ? "OK" : Shown(result.problem).c_str());
         }
-        std::fflush(stdout);
+        FlushStandardOutput();
     });
     return allSound ? kExitOk : kExitBadInput;
 }
@@ -107,27 +124,35 @@ int Test(const ParsedArgs& args) {
 const Command& TestCommand() {
     static const Command command{
         "test",
-        "test FILE... [--json] [-j N]    check project files for damage",
-        "usage: quenzil test FILE... [--json] [-j N]\n"
+        "test FILE... [--json] [options] check project files for damage",
+        "usage: quenzil test FILE... [--json] [--strict] [-j N]\n"
         "\n"
         "Checks each project file as zip tools test an archive, and more: every\n"
         "entry is read whole and its CRC-32 compared with the recorded one, the\n"
-        "encryption descriptor is read and its level must be known, the document\n"
-        "is parsed to its end, and every element text that reads as a blob value\n"
-        "naming an entry of the container must lie inside that entry.\n"
+        "encryption descriptor is read and its level must be known, each entry's\n"
+        "local header must give the name the directory gives and none may be\n"
+        "marked as encrypted, the document is parsed to its end, and every element\n"
+        "text that reads as a blob value naming an entry of the container must lie\n"
+        "inside that entry.\n"
         "\n"
         "Prints one line per file, in the order given: 'FILE: OK', or the file and\n"
-        "the first problem found, naming the entry it concerns.\n"
+        "the first problem found, naming the entry it concerns. A text that reads\n"
+        "as a blob value but names no entry may be plain text (\"3 4 apples\"): it\n"
+        "is reported as a warning on stderr and the file still passes.\n"
         "\n"
         "Options:\n"
         "  --json        print a JSON array with one object per file: \"file\",\n"
         "                \"status\" (\"OK\", \"missing\", \"damaged\", ...), \"error\"\n"
-        "                (null or its type, code, message and entry) and\n"
-        "                \"encryptionLevel\" (null where not known)\n"
+        "                (null or its type, code, message and entry),\n"
+        "                \"encryptionLevel\" (null where not known), and the\n"
+        "                warnings in \"warningCount\" and \"warnings\" (the first\n"
+        "                16), not on stderr\n"
+        "  --strict      fail a file that has such a warning, with the warning as\n"
+        "                its problem\n"
         "  -j, --jobs N  check N files at a time (default: the number of cores)\n"
         "\n"
         "Exit status: 0 when every file is sound, 1 when any is not, 2 usage error.\n",
-        {{"json", false, false}, {"jobs", true, false, 'j'}},
+        {{"json", false, false}, {"strict", false, false}, {"jobs", true, false, 'j'}},
         Test};
     return command;
 }

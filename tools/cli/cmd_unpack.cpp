@@ -83,7 +83,7 @@ fs::path PrepareBelow(const fs::path& root, const std::string& relative, bool la
 int Unpack(const ParsedArgs& args) {
     RequirePositional(args, 2, 2);
     const std::string& project = args.positional[0];
-    const std::u16string projectPath = WidenArg(project);
+    const std::u16string projectPath = PathArg(project);
     const fs::path root(WidenArg(args.positional[1]));
     EntryReader reader(projectPath);
     const std::vector<std::string> names = reader.Names();

@@ -23,6 +23,7 @@ struct StoredVersion {
 
 StoredVersion Read(const std::string& file) {
     StoredVersion v;
+    RequireAnsiPath(file);
     FileVersion(file.c_str(), &v.major, &v.minor, &v.fixed, &v.build);
     return v;
 }

@@ -2,11 +2,10 @@
 #include "quenzil/platform/interrupt_cleanup.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/error_report.h"
+#include "tools/cli/terminal.h"
 #include "tools/cli/text.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace quenzil::cli {
 namespace {
@@ -92,13 +91,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
 // Every byte printed must have arrived: a full disk or a closed descriptor
 // behind standard output is a failure like any other.
 int CheckStandardOutput(int status) {
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    if (flushed && !std::ferror(stdout)) return status;
-    const int error = errno;
+    if (FlushStandardOutput()) return status;
+    const std::string reason = StandardOutputFailure();
     std::clearerr(stdout);
-    std::fprintf(stderr, "quenzil: standard output: cannot write%s%s\n", error != 0 ? ": " : "",
-                 error != 0 ? std::strerror(error) : "");
+    std::fprintf(stderr, "quenzil: standard output: cannot write%s%s\n", reason.empty() ? "" : ": ",
+                 reason.c_str());
     return status == kExitOk ? kExitBadInput : status;
 }
 
@@ -106,6 +103,7 @@ int CheckStandardOutput(int status) {
 
 int Main(int argc, char** argv) {
     // An interrupted write leaves no temporary file behind.
+    HoldClosedStandardStreams();
     quenzil::platform::InstallInterruptCleanup();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return CheckStandardOutput(RunCommandLine(args));

@@ -6,6 +6,7 @@
 #include "quenzil/exports/error_text.h"
 #include "quenzil/platform/code_page.h"
 #include "quenzil/platform/file_problem.h"
+#include "quenzil/platform/native_path.h"
 #include "quenzil/reader/header_stream.h"
 #include "quenzil/reader/sax_reader.h"
 #include "tools/cli/args.h"
@@ -126,17 +127,27 @@ std::string LibraryWords(const quenzil::ErrorParts& parts, const std::u16string&
     return words;
 }
 
-// text after the file (a UTF-8 path) when there is one.
-std::string WithFile(const std::string& file, const std::string& text) {
-    return file.empty() ? text : Shown(file) + ": " + text;
+// text after the file (as shown) when there is one.
+std::string WithFile(const std::string& shownFile, const std::string& text) {
+    return shownFile.empty() ? text : shownFile + ": " + text;
 }
 
-std::string ArgUtf8(const std::string& arg) { return Utf8(WidenArg(arg)); }
+std::string ArgUtf8(const std::string& arg) { return Utf8(PathArg(arg)); }
+
+// The path for std::filesystem. Where the standard library cannot convert it
+// (a POSIX name holding bytes that are not UTF-8), its bytes name the file.
+std::filesystem::path FileSystemPath(const std::u16string& path) {
+    try {
+        return std::filesystem::path(path);
+    } catch (const std::exception&) {
+        return std::filesystem::path(quenzil::platform::NativePath(path));
+    }
+}
 
 bool Missing(const std::u16string& path) {
     if (path.empty()) return false;
     std::error_code error;
-    return std::filesystem::status(std::filesystem::path(path), error).type() ==
+    return std::filesystem::status(FileSystemPath(path), error).type() ==
            std::filesystem::file_type::not_found;
 }
 
@@ -159,15 +170,17 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
         return {e.message, kExitUsage, e.message, {"damaged", "UsageError", false, 0, e.message, {}}};
     } catch (const InputError& e) {
         const std::string& concerned = e.file.empty() ? file : e.file;
-        const std::string problem = e.type.empty() ? e.message : e.message + " [" + e.type + "]";
-        return {WithFile(ArgUtf8(concerned), problem),
+        // Messages quote names from files and the command line.
+        const std::string message = Shown(e.message);
+        const std::string problem = e.type.empty() ? message : message + " [" + e.type + "]";
+        return {WithFile(ShownArg(concerned), problem),
                 kExitBadInput,
                 problem,
-                {Missing(WidenArg(concerned)) ? "missing" : "damaged",
+                {Missing(PathArg(concerned)) ? "missing" : "damaged",
                  e.type.empty() ? "InputError" : e.type,
                  false,
                  0,
-                 e.message,
+                 message,
                  {}}};
     } catch (...) {
     }
@@ -176,27 +189,29 @@ ErrorDescription DescribeCurrentException(const std::string& file) {
         parts.type.rfind("MSAXError::", 0) == 0 || parts.type.rfind("MZipArchiveError::", 0) == 0;
     if (!library) {
         const std::string problem = parts.message.empty() ? "unexpected error" : parts.message;
-        return {WithFile(ArgUtf8(file), problem),
+        return {WithFile(ShownArg(file), problem),
                 kExitBadInput,
                 problem,
                 {"damaged", parts.type, false, 0, problem, {}}};
     }
 
-    // The open errors carry their own path; the others concern the command's file.
-    const std::string subject = !parts.file.empty() ? parts.file : ArgUtf8(file);
+    // The open errors carry their own path; the others concern the command's
+    // file, examined by the path its argument names (not its UTF-8 text, which
+    // may name another file).
+    const bool ownPath = !parts.file.empty() && parts.file != ArgUtf8(file);
     std::string tag = parts.type;
     if (parts.hasCode) tag += " (" + std::to_string(parts.code) + ")";
-    const std::u16string path = FromUtf8(subject);
+    const std::u16string path = ownPath ? FromUtf8(parts.file) : PathArg(file);
     const Finding finding = LibraryFinding(parts, path);
     const std::string problem = finding.words + " [" + tag + "]";
-    return {WithFile(subject, problem),
+    return {WithFile(ownPath ? Shown(parts.file) : ShownArg(file), problem),
             kExitBadInput,
             problem,
             {finding.status, parts.type, parts.hasCode, parts.code, finding.words, parts.entry}};
 }
 
 void PrintError(const std::string& text) {
-    std::fflush(stdout);
+    FlushStandardOutput();
     std::fprintf(stderr, "quenzil: %s\n", text.c_str());
 }
 

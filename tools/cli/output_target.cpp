@@ -38,7 +38,7 @@ quenzil::platform::OutputFile OpenOutputArg(const std::string& arg) {
         return quenzil::platform::OutputFile::StandardOutput();
     }
     quenzil::platform::OutputFailure failure;
-    quenzil::platform::OutputFile output = quenzil::platform::OutputFile::Open(WidenArg(arg), &failure);
+    quenzil::platform::OutputFile output = quenzil::platform::OutputFile::Open(PathArg(arg), &failure);
     if (!output.IsOpen()) throw CannotWrite(arg, failure);
     return output;
 }

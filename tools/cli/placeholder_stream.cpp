@@ -33,23 +33,32 @@ void PlaceholderStream::Process(bool final, std::string* out) {
             break;
         }
         const size_t nameStart = start + kStart.size();
-        const size_t end = _held.find(kEnd, nameStart);
-        if (end == std::string::npos) {
-            if (final) break;
-            if (_held.size() - nameStart > kMaxNameBytes)
-                throw InputError{"the blob placeholder at byte " + std::to_string(_consumed + start) +
-                                 " of the header has no '}}' within " + std::to_string(kMaxNameBytes) +
-                                 " bytes"};
-            keepFrom = start;
-            break;
+        // Only the bytes a name may take are searched for its end.
+        const size_t found =
+            std::string_view(_held).substr(nameStart, kMaxNameBytes + kEnd.size()).find(kEnd);
+        const size_t end = found == std::string_view::npos ? found : nameStart + found;
+        if (end == std::string::npos || end - nameStart > kMaxNameBytes) {
+            if (end == std::string::npos && !final && _held.size() - nameStart <= kMaxNameBytes) {
+                keepFrom = start;  // its "}}" may still come
+                break;
+            }
+            // Never closed, or too long for a name: the marker is text, and
+            // another may begin after it.
+            Emit(std::string_view(_held).substr(position, nameStart - position), out);
+            position = nameStart;
+            continue;
         }
-        out->append(_held, position, start - position);
-        *out += _lookup(_held.substr(nameStart, end - nameStart));
+        Emit(std::string_view(_held).substr(position, start - position), out);
+        *out += _lookup(_held.substr(nameStart, end - nameStart), _context.InCData());
         position = end + kEnd.size();
     }
-    out->append(_held, position, keepFrom - position);
-    _consumed += keepFrom;
+    Emit(std::string_view(_held).substr(position, keepFrom - position), out);
     _held.erase(0, keepFrom);
+}
+
+void PlaceholderStream::Emit(std::string_view text, std::string* out) {
+    out->append(text);
+    _context.Feed(text);
 }
 
 }  // namespace quenzil::cli

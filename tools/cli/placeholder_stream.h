@@ -2,6 +2,8 @@
 // Replaces "{{blob:NAME}}" placeholders in a document that arrives in blocks;
 // a placeholder may straddle any number of blocks.
 
+#include "tools/cli/markup_context.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,8 +12,10 @@ namespace quenzil::cli {
 
 class PlaceholderStream {
 public:
-    // Gives the replacement text for NAME; may throw (an unknown name).
-    using Lookup = std::function<std::string(const std::string& name)>;
+    // Gives the replacement text for NAME, as the document's text at its place
+    // needs it: inCData when the placeholder stands inside a CDATA section,
+    // where nothing is escaped. May throw (an unknown name).
+    using Lookup = std::function<std::string(const std::string& name, bool inCData)>;
 
     // Longest run after "{{blob:" that is still waited on for its "}}".
     static constexpr size_t kMaxNameBytes = 4096;
@@ -19,18 +23,20 @@ public:
     explicit PlaceholderStream(Lookup lookup);
 
     // Appends to out the text of the input so far with every complete
-    // placeholder replaced, holding back what may still become one. Throws
-    // InputError when a placeholder stays open for more than kMaxNameBytes.
+    // placeholder replaced, holding back what may still become one. A marker
+    // with no "}}" within kMaxNameBytes is text, as an unclosed one is.
     void Feed(std::string_view block, std::string* out);
     // Appends what was held back; an unclosed placeholder at the end is text.
     void Finish(std::string* out);
 
 private:
     void Process(bool final, std::string* out);
+    // Appends input text to out, following where the document stands.
+    void Emit(std::string_view text, std::string* out);
 
     Lookup _lookup;
+    MarkupContext _context;
     std::string _held;
-    uint64_t _consumed = 0;  // input bytes before _held, for error reports
 };
 
 }  // namespace quenzil::cli

@@ -15,4 +15,10 @@ bool IsTerminal(StandardStream stream);
 // a no-op that succeeds where streams never translate.
 bool SetBinaryMode(StandardStream stream);
 
+// Keeps the slots of closed standard streams taken by a stand-in that fails
+// every read and write, so that no file the tool opens takes a standard
+// stream's place (and gets written as output), while writing to a closed
+// stream still fails with the system's reason. Call first thing.
+void HoldClosedStandardStreams();
+
 }  // namespace quenzil::cli

@@ -3,7 +3,10 @@
 #include "quenzil/platform/code_page.h"
 #include "quenzil/platform/file_io.h"
 #include "quenzil/platform/file_problem.h"
+#include "quenzil/platform/native_path.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace quenzil::cli {
@@ -14,6 +17,30 @@ std::string Utf8(std::u16string_view text) {
 
 std::u16string WidenArg(std::string_view arg) {
     return quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageAnsi, arg);
+}
+
+namespace {
+
+// Whether path arguments are bytes the platform's path layer passes through:
+// arguments arrive in UTF-8, the spelling of POSIX paths.
+bool ArgsAreNativePaths() {
+    return quenzil::platform::ResolveCodePage(quenzil::platform::kCodePageAnsi) ==
+           quenzil::platform::kCodePageUtf8;
+}
+
+}  // namespace
+
+std::u16string PathArg(std::string_view arg) {
+    return ArgsAreNativePaths() ? quenzil::platform::WidePath(arg) : WidenArg(arg);
+}
+
+void RequireAnsiPath(const std::string& arg) {
+    using quenzil::platform::kCodePageAnsi;
+    if (quenzil::platform::WideToMultiByte(kCodePageAnsi, WidenArg(arg)) != arg)
+        throw InputError{
+            "cannot be named through the library's narrow-path call: it holds bytes that are "
+            "not text in the ANSI code page",
+            arg};
 }
 
 std::string Shown(std::string_view utf8) {
@@ -46,12 +73,30 @@ std::string Shown(std::string_view utf8) {
     return out;
 }
 
-std::string ShownArg(std::string_view arg) { return Shown(Utf8(WidenArg(arg))); }
+std::string ShownArg(std::string_view arg) {
+    if (!ArgsAreNativePaths()) return Shown(Utf8(WidenArg(arg)));
+    static const char kHex[] = "0123456789abcdef";
+    const std::u16string wide = quenzil::platform::WidePath(arg);
+    std::string out;
+    size_t runStart = 0;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        // Only a byte that is no UTF-8 character comes out as a lone U+DC80..U+DCFF.
+        if (wide[i] < 0xDC80 || wide[i] > 0xDCFF || (i > 0 && wide[i - 1] >= 0xD800 && wide[i - 1] <= 0xDBFF))
+            continue;
+        out += Shown(Utf8(std::u16string_view(wide).substr(runStart, i - runStart)));
+        const unsigned byte = wide[i] - 0xDC00;
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+        runStart = i + 1;
+    }
+    return out + Shown(Utf8(std::u16string_view(wide).substr(runStart)));
+}
 
 InputFile OpenInputFile(const std::string& path) {
-    InputFile file(quenzil::platform::OpenStream(WidenArg(path), "rb"));
+    InputFile file(quenzil::platform::OpenStream(PathArg(path), "rb"));
     if (!file) {
-        const std::string reason = quenzil::platform::ReadProblem(WidenArg(path));
+        const std::string reason = quenzil::platform::ReadProblem(PathArg(path));
         throw InputError{"cannot open" + (reason.empty() ? std::string() : ": " + reason), path};
     }
     return file;
@@ -74,6 +119,21 @@ std::string ReadWholeFile(const std::string& path) {
 
 bool WriteAll(std::FILE* stream, std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+}
+
+namespace {
+int g_standardOutputError = 0;  // errno of the first failed flush of standard output
+}  // namespace
+
+bool FlushStandardOutput() {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed && g_standardOutputError == 0) g_standardOutputError = errno;
+    return flushed && !std::ferror(stdout);
+}
+
+std::string StandardOutputFailure() {
+    return g_standardOutputError == 0 ? std::string() : std::strerror(g_standardOutputError);
 }
 
 }  // namespace quenzil::cli

@@ -13,8 +13,18 @@ namespace quenzil::cli {
 // UTF-16 text as UTF-8 for the terminal.
 std::string Utf8(std::u16string_view text);
 
-// A command-line argument (path or name) as UTF-16, read in the ANSI code page.
+// A command-line argument (a name) as UTF-16, read in the ANSI code page.
 std::u16string WidenArg(std::string_view arg);
+
+// A command-line path as the library's UTF-16 path for the very same file: a
+// POSIX path is bytes, and bytes that are not UTF-8 are carried unchanged
+// (platform/native_path.h) rather than read as U+FFFD, which names another file.
+std::u16string PathArg(std::string_view arg);
+
+// Throws InputError (naming arg) unless the ANSI code page spells the path
+// arg byte for byte, for the library's calls that take narrow ANSI paths;
+// what must not happen is that such a call opens a file of another name.
+void RequireAnsiPath(const std::string& arg);
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -33,7 +43,8 @@ size_t ReadSome(const InputFile& file, const std::string& path, char* buffer, si
 // cursor, send terminal escapes or start a line of its own.
 std::string Shown(std::string_view utf8);
 
-// A command-line argument shown as UTF-8 with Shown.
+// A command-line argument shown as UTF-8 with Shown; on POSIX a byte that is
+// not part of a UTF-8 character is shown as \xHH.
 std::string ShownArg(std::string_view arg);
 
 // Reads a whole file named by a command-line argument. Throws InputError when
@@ -52,5 +63,12 @@ struct InputError {
 
 // Writes bytes to a stream; false on a short write.
 bool WriteAll(std::FILE* stream, std::string_view bytes);
+
+// Flushes standard output; false once any write to it has failed. The system's
+// reason for the first failure is kept, since a later flush finds nothing left
+// to write and no reason to give.
+bool FlushStandardOutput();
+// That reason ("No space left on device"); empty when none was seen.
+std::string StandardOutputFailure();
 
 }  // namespace quenzil::cli

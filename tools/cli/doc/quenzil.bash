@@ -21,7 +21,7 @@ _quenzil() {
         info) options="--json --timing" ;;
         dump) options="--json" ;;
         pack) options="--header --level --key --alt-signatures --blob --quiet --no-check" ;;
-        test) options="--json -j --jobs" ;;
+        test) options="--json --strict -j --jobs" ;;
         cat) options="" ;;
         unpack) options="" ;;
         help)

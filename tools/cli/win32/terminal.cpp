@@ -19,4 +19,7 @@ bool IsTerminal(StandardStream stream) { return _isatty(Descriptor(stream)) != 0
 
 bool SetBinaryMode(StandardStream stream) { return _setmode(Descriptor(stream), _O_BINARY) != -1; }
 
+// Files are opened there as handles, which never take a standard stream's place.
+void HoldClosedStandardStreams() {}
+
 }  // namespace quenzil::cli
