@@ -1,6 +1,7 @@
 #include "quenzil/api/writer.h"
 
 #include "quenzil/api/error_translation.h"
+#include "quenzil/api/utf8_text.h"
 #include "quenzil/archive/zip_archive.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/platform/output_file.h"
@@ -48,6 +49,16 @@ namespace {
 }  // namespace api
 
 Writer::Writer(const std::filesystem::path& path) : Writer(path, Options()) {}
+
+Writer::Writer(const std::string& utf8Path, const Options& options)
+    : Writer(std::filesystem::path(api::Utf16(utf8Path)), options) {}
+
+Writer::Writer(const std::string& utf8Path) : Writer(utf8Path, Options()) {}
+
+Writer::Writer(const char* utf8Path, const Options& options)
+    : Writer(std::string(utf8Path != nullptr ? utf8Path : ""), options) {}
+
+Writer::Writer(const char* utf8Path) : Writer(utf8Path, Options()) {}
 
 Writer::Writer(const std::filesystem::path& path, const Options& options)
     : _state(std::make_unique<api::WriterState>(path.u16string(), options)) {

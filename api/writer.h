@@ -35,6 +35,11 @@ public:
     // (quenzil::InvalidArgument), MSAXError::MFileOpenWrite.
     Writer(const std::filesystem::path& path, const Options& options);
     explicit Writer(const std::filesystem::path& path);
+    // The same for a UTF-8 path (on every system, as Project takes it).
+    Writer(const std::string& utf8Path, const Options& options);
+    explicit Writer(const std::string& utf8Path);
+    Writer(const char* utf8Path, const Options& options);
+    explicit Writer(const char* utf8Path);
     Writer(Writer&&) noexcept;
     Writer& operator=(Writer&&) noexcept;
     ~Writer();
