@@ -21,7 +21,6 @@ void Dealloc(PyObject* self) {
     Py_XDECREF(element->attrib);
     Py_XDECREF(element->text);
     type->tp_free(self);
-    Py_DECREF(type);
 }
 
 PyObject* Get(PyObject* self, PyObject* const* args, Py_ssize_t count) {
@@ -66,24 +65,27 @@ PyMemberDef members[] = {
     {"depth", T_PYSSIZET, offsetof(ElementObject, depth), READONLY, "1 for the root element."},
     {nullptr, 0, 0, 0, nullptr}};
 
-PyType_Slot slots[] = {
-    {Py_tp_dealloc, reinterpret_cast<void*>(&Dealloc)},
-    {Py_tp_repr, reinterpret_cast<void*>(&Repr)},
-    {Py_tp_methods, methods},
-    {Py_tp_members, members},
-    {Py_tp_doc,
-     const_cast<char*>("An element of a streaming pass (see Project.iterparse): tag, attrib, text, "
-                       "depth. Its children are not kept.")},
-    {0, nullptr}};
-
-PyType_Spec spec = {"quenzil.Element", sizeof(ElementObject), 0, Py_TPFLAGS_DEFAULT, slots};
+// A static type, made ready once when the module loads.
+PyTypeObject elementTypeObject{};
 
 }  // namespace
 
 void AddElementType(PyObject* module) {
-    elementType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
-    if (elementType == nullptr) return;
-    Py_INCREF(elementType);  // one reference for the module, one kept here
+    PyTypeObject& type = elementTypeObject;
+    Py_SET_REFCNT(reinterpret_cast<PyObject*>(&type), 1);  // held by this file for the process
+    type.tp_name = "quenzil.Element";
+    type.tp_basicsize = sizeof(ElementObject);
+    type.tp_flags = Py_TPFLAGS_DEFAULT;
+    type.tp_dealloc = &Dealloc;
+    type.tp_repr = &Repr;
+    type.tp_methods = methods;
+    type.tp_members = members;
+    type.tp_doc =
+        "An element of a streaming pass (see Project.iterparse): tag, attrib, text, depth. Its children "
+        "are not kept.";
+    if (PyType_Ready(&type) < 0) return;
+    elementType = &type;
+    Py_INCREF(elementType);
     if (PyModule_AddObject(module, "Element", reinterpret_cast<PyObject*>(elementType)) != 0)
         Py_DECREF(elementType);
 }
