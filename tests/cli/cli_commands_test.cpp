@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sys/wait.h>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +33,14 @@ protected:
     CliResult Run(const std::vector<std::string>& args) { return RunCli(args, dir.path().string()); }
     std::string File(const std::string& name) const { return dir.File(name); }
     bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
+    // Files in the folder, not counting the runner's captured outputs.
+    std::ptrdiff_t FileCount() const {
+        return std::count_if(std::filesystem::directory_iterator(dir.path()),
+                             std::filesystem::directory_iterator(),
+                             [](const std::filesystem::directory_entry& entry) {
+                                 return entry.path().filename().string().rfind(".cli-", 0) != 0;
+                             });
+    }
 
     qtest::TempDir dir;
 };
@@ -560,6 +569,11 @@ TEST_F(CliTest, PackFailuresLeaveAnExistingOutputUntouched) {
     qtest::WriteFileBytes(File("bad.xml"), "<kor:ProjectFile>\n<a></b>\n</kor:ProjectFile>");
     qtest::WriteFileBytes(File("empty.xml"), "");
     qtest::WriteFileBytes(File("foreign.xml"), "<Project><a/></Project>");
+    // The check runs behind the writing: a fault far into the document must
+    // still stop the pack.
+    std::string lines;
+    for (int i = 0; i < 100000; ++i) lines += "<a>text</a>\n";
+    qtest::WriteFileBytes(File("late.xml"), "<kor:ProjectFile>\n" + lines + "<b></c>\n</kor:ProjectFile>");
     qtest::WriteFileBytes(File("out.kpf"), "old");
     struct Case {
         std::vector<std::string> args;
@@ -579,12 +593,16 @@ TEST_F(CliTest, PackFailuresLeaveAnExistingOutputUntouched) {
          "quenzil: empty.xml:1:1: no element found; nothing was written\n"},
         {{"pack", "out.kpf", "--header", "foreign.xml"},
          "quenzil: foreign.xml: the root element is <Project>, not <kor:ProjectFile>; nothing was written\n"},
+        {{"pack", "out.kpf", "--header", "late.xml"},
+         "quenzil: late.xml:100002:6: mismatched tag; nothing was written\n"},
     };
+    const auto files = FileCount();
     for (const Case& c : cases) {
         const CliResult r = Run(c.args);
         EXPECT_EQ(r.exitStatus, 1) << ::testing::PrintToString(c.args);
         EXPECT_EQ(r.err, c.report);
         EXPECT_EQ(qtest::ReadFileBytes(File("out.kpf")), "old");
+        EXPECT_EQ(FileCount(), files) << "a temporary file was left behind";
     }
 
     const CliResult noDir = Run({"pack", "no/dir/out.kpf", "--header", "h.xml", "--blob", "pic=h.xml"});

@@ -265,19 +265,26 @@ private:
         if (_plan.check) check.emplace(_plan.headerPath);
         std::vector<char> block(kReadBlock);
         std::string text;
-        for (;;) {
-            _progress.Update(_done, _plan.totalBytes, quenzil::kHeaderEntryName);
-            const size_t got = ReadSome(_plan.header, _plan.headerPath, block.data(), block.size());
-            text.clear();
-            if (got == 0) {
-                placeholders.Finish(&text);
-            } else {
-                placeholders.Feed({block.data(), got}, &text);
+        try {
+            for (;;) {
+                _progress.Update(_done, _plan.totalBytes, quenzil::kHeaderEntryName);
+                const size_t got = ReadSome(_plan.header, _plan.headerPath, block.data(), block.size());
+                text.clear();
+                if (got == 0) {
+                    placeholders.Finish(&text);
+                } else {
+                    placeholders.Feed({block.data(), got}, &text);
+                }
+                if (check) check->Feed(text);
+                header.Write(text);
+                _done += got;
+                if (got == 0) break;
             }
-            if (check) check->Feed(text);
-            header.Write(text);
-            _done += got;
-            if (got == 0) break;
+        } catch (...) {
+            // The check runs behind the writing: a malformed part of the
+            // document before the point of this failure is reported instead.
+            if (check) check->ThrowEarlierFailure();
+            throw;
         }
         if (check) check->Finish();
         if (!header.Finish()) throw WriteError(_output, _plan.output);

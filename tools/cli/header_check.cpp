@@ -7,6 +7,12 @@
 #include <algorithm>
 
 namespace quenzil::cli {
+namespace {
+
+// Blocks waiting for the check: with pack's 256 KiB reads about 1 MiB.
+constexpr std::size_t kBlocksInFlight = 4;
+
+}  // namespace
 
 // The XML event layer fed block by block; notes the root element only, the
 // parser itself checks the rest.
@@ -30,9 +36,28 @@ protected:
     }
 };
 
-HeaderCheck::HeaderCheck(std::string file) : _parser(std::make_unique<Parser>()), _file(std::move(file)) {}
+HeaderCheck::HeaderCheck(std::string file)
+    : _parser(std::make_unique<Parser>()), _file(std::move(file)), _pipe(kBlocksInFlight) {
+    _thread = std::thread([this] { Run(); });
+}
 
-HeaderCheck::~HeaderCheck() = default;
+HeaderCheck::~HeaderCheck() {
+    if (_thread.joinable()) {
+        _pipe.GiveUp();
+        _thread.join();
+    }
+}
+
+void HeaderCheck::Run() {
+    try {
+        std::string block;
+        while (_pipe.Pop(block)) Parse(block, false);
+        if (_pipe.Complete()) Parse({}, true);
+    } catch (...) {
+        _failure = std::current_exception();
+        _pipe.GiveUp();
+    }
+}
 
 void HeaderCheck::Parse(std::string_view bytes, bool isFinal) {
     try {
@@ -47,11 +72,20 @@ void HeaderCheck::Parse(std::string_view bytes, bool isFinal) {
 }
 
 void HeaderCheck::Feed(std::string_view bytes) {
-    if (!bytes.empty()) Parse(bytes, false);
+    // The pipe refuses blocks only once the check has failed.
+    if (!bytes.empty() && !_pipe.Push(bytes)) Settle(false);
 }
 
+void HeaderCheck::Settle(bool complete) {
+    _pipe.Close(complete);
+    if (_thread.joinable()) _thread.join();
+    if (_failure) std::rethrow_exception(_failure);
+}
+
+void HeaderCheck::ThrowEarlierFailure() { Settle(false); }
+
 void HeaderCheck::Finish() {
-    Parse({}, true);
+    Settle(true);
     if (_parser->root != MSAXReader::kRootElement)
         throw InputError("the root element is <" + Shown(Utf8(_parser->root)) + ">, not <" +
                              Utf8(MSAXReader::kRootElement) + ">; nothing was written",

@@ -25,6 +25,13 @@ void MarkupContext::Feed(std::string_view text) {
                 break;
             }
             case State::kOpen:
+                // Most marks open a tag: known from the first character.
+                if (_open.size() == 1 && text[i] != '!' && text[i] != '?') {
+                    _state = State::kTag;
+                    _quote = 0;
+                    _depth = 0;
+                    break;
+                }
                 _open += text[i++];
                 _run = 0;
                 if (_open == kCommentOpen) {
@@ -43,17 +50,22 @@ void MarkupContext::Feed(std::string_view text) {
                 break;
             case State::kTag:
             case State::kDeclaration: {
-                const char c = text[i++];
-                if (_quote != 0) {
-                    if (c == _quote) _quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    _quote = c;
-                } else if (_state == State::kDeclaration && c == '[') {
-                    ++_depth;
-                } else if (_state == State::kDeclaration && c == ']') {
-                    --_depth;
-                } else if (c == '>' && _depth <= 0) {
-                    _state = State::kText;
+                // Runs through the mark in one loop: only quotes, brackets
+                // and '>' matter.
+                const bool declaration = _state == State::kDeclaration;
+                while (i < text.size() && _state != State::kText) {
+                    const char c = text[i++];
+                    if (_quote != 0) {
+                        if (c == _quote) _quote = 0;
+                    } else if (c == '"' || c == '\'') {
+                        _quote = c;
+                    } else if (declaration && c == '[') {
+                        ++_depth;
+                    } else if (declaration && c == ']') {
+                        --_depth;
+                    } else if (c == '>' && _depth <= 0) {
+                        _state = State::kText;
+                    }
                 }
                 break;
             }

@@ -15,45 +15,52 @@ constexpr std::string_view kEnd = "}}";
 PlaceholderStream::PlaceholderStream(Lookup lookup) : _lookup(std::move(lookup)) {}
 
 void PlaceholderStream::Feed(std::string_view block, std::string* out) {
+    // With nothing held back the block is scanned where it is, not copied.
+    if (_held.empty()) return Process(block, false, out);
     _held.append(block.data(), block.size());
-    Process(false, out);
+    const std::string input = std::move(_held);
+    _held.clear();
+    Process(input, false, out);
 }
 
-void PlaceholderStream::Finish(std::string* out) { Process(true, out); }
+void PlaceholderStream::Finish(std::string* out) {
+    const std::string input = std::move(_held);
+    _held.clear();
+    Process(input, true, out);
+}
 
-void PlaceholderStream::Process(bool final, std::string* out) {
+void PlaceholderStream::Process(std::string_view input, bool final, std::string* out) {
     size_t position = 0;
-    size_t keepFrom = _held.size();
+    size_t keepFrom = input.size();
     for (;;) {
-        const size_t start = _held.find(kStart, position);
+        const size_t start = input.find(kStart, position);
         if (start == std::string::npos) {
             // A marker may begin in the last bytes and end in the next block.
             if (!final)
-                keepFrom = std::max(position, _held.size() - std::min(_held.size(), kStart.size() - 1));
+                keepFrom = std::max(position, input.size() - std::min(input.size(), kStart.size() - 1));
             break;
         }
         const size_t nameStart = start + kStart.size();
         // Only the bytes a name may take are searched for its end.
-        const size_t found =
-            std::string_view(_held).substr(nameStart, kMaxNameBytes + kEnd.size()).find(kEnd);
+        const size_t found = input.substr(nameStart, kMaxNameBytes + kEnd.size()).find(kEnd);
         const size_t end = found == std::string_view::npos ? found : nameStart + found;
         if (end == std::string::npos || end - nameStart > kMaxNameBytes) {
-            if (end == std::string::npos && !final && _held.size() - nameStart <= kMaxNameBytes) {
+            if (end == std::string::npos && !final && input.size() - nameStart <= kMaxNameBytes) {
                 keepFrom = start;  // its "}}" may still come
                 break;
             }
             // Never closed, or too long for a name: the marker is text, and
             // another may begin after it.
-            Emit(std::string_view(_held).substr(position, nameStart - position), out);
+            Emit(input.substr(position, nameStart - position), out);
             position = nameStart;
             continue;
         }
-        Emit(std::string_view(_held).substr(position, start - position), out);
-        *out += _lookup(_held.substr(nameStart, end - nameStart), _context.InCData());
+        Emit(input.substr(position, start - position), out);
+        *out += _lookup(std::string(input.substr(nameStart, end - nameStart)), _context.InCData());
         position = end + kEnd.size();
     }
-    Emit(std::string_view(_held).substr(position, keepFrom - position), out);
-    _held.erase(0, keepFrom);
+    Emit(input.substr(position, keepFrom - position), out);
+    _held.assign(input.substr(keepFrom));
 }
 
 void PlaceholderStream::Emit(std::string_view text, std::string* out) {

@@ -30,7 +30,9 @@ public:
     void Finish(std::string* out);
 
 private:
-    void Process(bool final, std::string* out);
+    // Replaces what input (the held-back text and the new block) holds and
+    // keeps back its tail that may still become a placeholder.
+    void Process(std::string_view input, bool final, std::string* out);
     // Appends input text to out, following where the document stands.
     void Emit(std::string_view text, std::string* out);
 
