@@ -35,8 +35,6 @@ void MSAXBlobArchive::ReleaseFinishedBlob() {
     if (current && current->IsEndOfFile()) current.reset();
 }
 
-bool MSAXBlobArchive::HasCurrentEntry() const { return current != nullptr; }
-
 void BlobEndTagStep(MSAXBlobArchive* store, std::vector<std::unique_ptr<ISAXBlobRead>>& handedOut) {
     if (store != nullptr && store->HasCurrentEntry()) {
         store->ReleaseFinishedBlob();

@@ -43,7 +43,7 @@ public:
     // does nothing without a current entry.
     void ReleaseFinishedBlob();
     // True while an entry is current.
-    bool HasCurrentEntry() const;
+    bool HasCurrentEntry() const { return current != nullptr; }
 
 private:
     std::u16string path;

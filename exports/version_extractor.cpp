@@ -3,16 +3,16 @@
 #include "quenzil/reader/sax_reader.h"
 
 bool ILBVersionExtractor::HandleTag(const std::u16string& name, MSAXReader* reader) {
-    struct Field {
-        const char16_t* name;
-        int32_t* value;
-    };
-    // The four names all have five characters: every other element (nearly
-    // all of a document) is passed over without a comparison.
+    // The four names all have five characters and their parent seven: nearly
+    // every element of a document is passed over on the sizes alone.
     if (name.size() != 5) return true;
-    const Field fields[] = {{u"Major", &major}, {u"Minor", &minor}, {u"Fixed", &fixed}, {u"Build", &build}};
-    for (const Field& field : fields) {
-        if (name == field.name && reader->GetParentTag(1) == u"Version") reader->ReadValue(*field.value);
-    }
+    const std::u16string& parent = reader->GetParentTag(1);
+    if (parent.size() != 7 || parent != u"Version") return true;
+    int32_t* const field = name == u"Major"   ? &major
+                           : name == u"Minor" ? &minor
+                           : name == u"Fixed" ? &fixed
+                           : name == u"Build" ? &build
+                                              : nullptr;
+    if (field != nullptr) reader->ReadValue(*field);
     return true;
 }

@@ -41,7 +41,12 @@ public:
                 ++i;
             }
             if (i != size || name[i] != u'\0') {
-                slot.assign(name);
+                // Only the part after the common beginning is written.
+                std::size_t length = i;
+                while (name[length] != u'\0') {
+                    ++length;
+                }
+                slot.replace(i, size - i, name + i, length - i);
             }
         }
         ++_depth;

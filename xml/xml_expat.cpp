@@ -87,7 +87,7 @@ void MXMLExpat::_CreateParser() {
     }
     XML_SetUserData(_parser, this);
     XML_SetElementHandler(_parser, _BeginHandler, _EndHandler);
-    XML_SetCharacterDataHandler(_parser, _CharHandler);
+    _textWanted = false;
 }
 
 void MXMLExpat::_ParseBuffer(const void* data, int length, bool isFinal) {
@@ -256,6 +256,7 @@ void MXMLExpat::_HandleTagBegin(const char16_t* name) {
     }
     _tagStack.push(name);
     _tagPending = true;
+    _WantText(_skipDepth == _noSkipDepth);
 }
 
 void MXMLExpat::_HandleTagEnd(const char16_t* name) {
@@ -267,6 +268,7 @@ void MXMLExpat::_HandleTagEnd(const char16_t* name) {
             _HandleTag(_tagStack.back());
         }
         _tagPending = false;
+        _WantText(false);
     }
     _text.clear();
     if (static_cast<int64_t>(_tagStack.size()) == _skipDepth) {

@@ -179,6 +179,16 @@ private:
     void _RunParse(const std::function<void()>& feed);
     // Frees the parser, if there is one.
     void _FreeParser();
+    // Gives Expat the text callback only while an element's text can still be
+    // read (see _HandleCharData), so text that would be dropped unseen, such
+    // as the indentation after an end tag, costs no conversion and no call.
+    // Without the callback Expat still checks the text.
+    void _WantText(bool wanted) {
+        if (wanted != _textWanted) {
+            _textWanted = wanted;
+            XML_SetCharacterDataHandler(_parser, wanted ? _CharHandler : nullptr);
+        }
+    }
     // Runs one event step for a callback: a step is skipped once an earlier one
     // threw; what a step throws is kept for _ParseBuffer and stops the parser.
     template <class Step>
@@ -190,4 +200,6 @@ private:
     std::size_t _parserMemory = 0;
     // Length of the buffer the last _GetParseBuffer gave; 0 once it was parsed.
     int _parseBufferLength = 0;
+    // Whether the parser has the text callback now.
+    bool _textWanted = false;
 };
