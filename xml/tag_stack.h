@@ -1,11 +1,10 @@
 #pragma once
-// The names of the open elements, outermost first. Each depth keeps the last
-// few names opened there, so the usual case, an element named like one of its
-// recent siblings or cousins, costs a comparison and no copy: a parse
-// allocates per new depth and new name, not per element.
+// The names of the open elements, outermost first. Popped slots keep their
+// strings, so pushing a name at a depth that was reached before reuses the
+// slot's capacity instead of allocating: a parse allocates per new depth, not
+// per element.
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,23 +15,40 @@ public:
     bool empty() const { return _depth == 0; }
 
     // The innermost open element. Precondition: not empty.
-    const std::u16string& back() const { return _levels[_depth - 1].Open(); }
+    const std::u16string& back() const { return _slots[_depth - 1]; }
 
     // The element n places below the top (0 = innermost); null when n is
     // outside the open elements.
     const std::u16string* FromTop(std::size_t n) const {
-        return n < _depth ? &_levels[_depth - 1 - n].Open() : nullptr;
+        return n < _depth ? &_slots[_depth - 1 - n] : nullptr;
     }
 
     // The element at position i, outermost first. Precondition: i < size().
-    const std::u16string& operator[](std::size_t i) const { return _levels[i].Open(); }
+    const std::u16string& operator[](std::size_t i) const { return _slots[i]; }
 
     // Opens an element named by the null-terminated name.
     void push(const char16_t* name) {
-        if (_depth == _levels.size()) {
-            _levels.emplace_back();
+        if (_depth == _slots.size()) {
+            _slots.emplace_back(name);
+        } else {
+            // Siblings often share a name: a slot that already holds it is
+            // kept as it is, found in the one pass that compares.
+            std::u16string& slot = _slots[_depth];
+            const char16_t* kept = slot.data();
+            const std::size_t size = slot.size();
+            std::size_t i = 0;
+            while (i < size && name[i] == kept[i]) {
+                ++i;
+            }
+            if (i != size || name[i] != u'\0') {
+                // Only the part after the common beginning is written.
+                std::size_t length = i;
+                while (name[length] != u'\0') {
+                    ++length;
+                }
+                slot.replace(i, size - i, name + i, length - i);
+            }
         }
-        _levels[_depth].Enter(name);
         ++_depth;
     }
 
@@ -43,61 +59,10 @@ public:
         }
     }
 
-    // Closes every element; the names stay kept for the next parse.
+    // Closes every element; the slots keep their capacity for the next parse.
     void clear() { _depth = 0; }
 
 private:
-    // The names last opened at one depth; one of them is open. Only one
-    // element per depth is open at a time, so any kept name may be replaced
-    // when a new one comes.
-    class Level {
-    public:
-        const std::u16string& Open() const { return _names[_open]; }
-
-        void Enter(const char16_t* name) {
-            // The name opened last here first: siblings often share it.
-            for (unsigned k = 0; k < _count; ++k) {
-                unsigned i = _open + k;
-                if (i >= _count) {
-                    i -= _count;
-                }
-                if (Holds(_names[i], name)) {
-                    _open = static_cast<std::uint8_t>(i);
-                    return;
-                }
-            }
-            // Not kept: into a free place, else over the names in turn.
-            if (_count < kNames) {
-                _open = _count++;
-            } else {
-                _open = _next;
-                _next = static_cast<std::uint8_t>((_next + 1) % kNames);
-            }
-            _names[_open].assign(name);
-        }
-
-    private:
-        static constexpr std::uint8_t kNames = 4;
-
-        // Whether the null-terminated name is the text of kept. Names never
-        // hold a null character, so a shorter name differs at its end.
-        static bool Holds(const std::u16string& kept, const char16_t* name) {
-            const char16_t* text = kept.data();
-            const std::size_t size = kept.size();
-            for (std::size_t i = 0; i < size; ++i) {
-                if (name[i] != text[i]) {
-                    return false;
-                }
-            }
-            return name[size] == u'\0';
-        }
-
-        std::u16string _names[kNames];
-        std::uint8_t _count = 0;  // names kept
-        std::uint8_t _open = 0;   // the one open now
-        std::uint8_t _next = 0;   // the next to be replaced once all places are taken
-    };
-
-    std::vector<Level> _levels;
+    std::vector<std::u16string> _slots;
     std::size_t _depth = 0;
 };
