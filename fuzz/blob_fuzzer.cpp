@@ -92,11 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<EntryRecord> entries = qfuzz::WalkRecords(file.widePath(), size);
     const std::vector<const EntryRecord*> unique = qfuzz::UniquelyNamed(entries);
     const uint32_t seed = qfuzz::Hash(data, size);
-    int windowed = 0;
-    for (const EntryRecord* entry : unique) {
-        if (entry->opened && entry->data.size() < (size_t(1) << 20) && ++windowed <= 3) {
-            ReadWindows(file.widePath(), *entry, seed);
-        }
-    }
+    for (const EntryRecord* entry : qfuzz::WindowedEntries(unique))
+        ReadWindows(file.widePath(), *entry, seed);
     return 0;
 }

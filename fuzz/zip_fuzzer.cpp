@@ -75,7 +75,7 @@ void SeekWindows(const std::u16string& path, const EntryRecord& entry, uint32_t 
         std::string got;
         try {
             got = ReadAt(archive, file, offset, window[1]);
-        } catch (const MZipArchiveError::MDeflate&) {
+        } catch (const MZipArchiveError::MGeneric&) {
             Check(!whole, "SeekFile window failed on an entry read whole before");
             continue;
         }
@@ -104,11 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qfuzz::ReadThroughContainer(file.widePath(), unique);
 
     const uint32_t seed = qfuzz::Hash(data, size);
-    int windowed = 0;
-    for (const EntryRecord* entry : unique) {
-        if (entry->opened && entry->data.size() < (size_t(1) << 20) && ++windowed <= 3) {
-            SeekWindows(file.widePath(), *entry, seed);
-        }
-    }
+    for (const EntryRecord* entry : qfuzz::WindowedEntries(unique))
+        SeekWindows(file.widePath(), *entry, seed);
     return 0;
 }

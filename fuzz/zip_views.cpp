@@ -96,6 +96,15 @@ bool Consistent(const std::string& a, const std::string& b) {
     return a.compare(0, n, b, 0, n) == 0;
 }
 
+std::vector<const EntryRecord*> WindowedEntries(const std::vector<const EntryRecord*>& entries) {
+    std::vector<const EntryRecord*> windowed;
+    for (const EntryRecord* entry : entries) {
+        if (entry->opened && entry->data.size() < (size_t(1) << 20) && windowed.size() < 3)
+            windowed.push_back(entry);
+    }
+    return windowed;
+}
+
 void ReadThroughContainer(const std::u16string& path, const std::vector<const EntryRecord*>& entries) {
     MZipArchive archive;
     Check(archive.Open(path), "container refuses what the record layer opened");

@@ -40,6 +40,10 @@ std::vector<const EntryRecord*> UniquelyNamed(const std::vector<EntryRecord>& en
 // One of two reads of the same bytes must be a prefix of the other.
 bool Consistent(const std::string& a, const std::string& b);
 
+// The entries whose windows a target reads: up to three that opened and are
+// smaller than 1 MiB.
+std::vector<const EntryRecord*> WindowedEntries(const std::vector<const EntryRecord*>& entries);
+
 // Reads entries by name through MZipArchive; their bytes must agree with the
 // record layer's.
 void ReadThroughContainer(const std::u16string& path, const std::vector<const EntryRecord*>& entries);
