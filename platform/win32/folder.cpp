@@ -2,8 +2,6 @@
 #include "quenzil/platform/win32/folder_state.h"
 
 #include "quenzil/platform/code_page.h"
-#include "quenzil/platform/replace_batch_state.h"
-#include "quenzil/platform/temp_registry.h"
 #include "quenzil/platform/win32/wide_string.h"
 
 #include <filesystem>
@@ -96,34 +94,6 @@ std::u16string Folder::NameKey(std::u16string_view name) {
     std::wstring key = win32::ToSystem(name);
     if (!key.empty()) CharUpperBuffW(&key[0], DWORD(key.size()));
     return win32::FromSystem(key);
-}
-
-ReplaceBatch::~ReplaceBatch() {
-    for (const PendingReplacement& file : _state->files) {
-        DeleteFileW(file.temp.c_str());
-        UnregisterTempFile(file.registrySlot);
-    }
-}
-
-std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
-    std::vector<std::pair<size_t, OutputFailure>> failed;
-    const std::vector<PendingReplacement> files = _state->TakeAll();
-    // Each file was flushed before it was handed over (Windows has no flush
-    // of a whole volume for an ordinary process); the renames are written
-    // through.
-    for (size_t i = 0; i < files.size(); ++i) {
-        const PendingReplacement& file = files[i];
-        if (!MoveFileExW(file.temp.c_str(), file.target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            OutputFailure failure;
-            failure.systemError = int(GetLastError());
-            failure.atRename = true;
-            DeleteFileW(file.temp.c_str());
-            failed.emplace_back(i, failure);
-        }
-        UnregisterTempFile(file.registrySlot);
-    }
-    return failed;
 }
 
 }  // namespace quenzil::platform

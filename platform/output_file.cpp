@@ -1,0 +1,325 @@
+// The output layer's decisions, the same on every system: what a target is
+// written through, which failure is kept, what a commit and an abandon do.
+// The system calls are output_system.h's.
+#include "quenzil/platform/output_file.h"
+
+#include "quenzil/platform/output_system.h"
+#include "quenzil/platform/replace_batch_state.h"
+#include "quenzil/platform/temp_name.h"
+#include "quenzil/platform/temp_registry.h"
+#include "quenzil/platform/write_buffer.h"
+
+namespace quenzil::platform {
+
+namespace system = output_system;
+
+struct OutputFile::State {
+    system::Handle handle = system::kNoHandle;
+    bool replacing = false;
+    bool inPlace = false;  // an existing regular file written from its start
+    bool standardOutput = false;
+    bool renameRefused = false;  // the failure came when the temporary file was renamed
+    system::Target target;       // what a commit replaces
+    NativeString temp;           // the temporary file, while it exists
+    // The folder that target and temp are names in (opened by OpenIn), else
+    // none: they are paths.
+    std::shared_ptr<const Folder> folder;
+    ReplaceBatch* batch = nullptr;  // takes the written file at Commit, when set
+    int registrySlot = -1;
+    system::Identity identity;  // of the target (when it existed) or of the handle
+    WriteBuffer pending;        // small writes collected into blocks
+    uint64_t position = 0;
+    int error = 0;  // first failure; every later operation fails with it
+
+    // Keeps the first failure; false when there is one.
+    bool Check(int systemError) {
+        if (error == 0) error = systemError;
+        return error == 0;
+    }
+    bool WriteThrough(const char* data, size_t size) { return Check(system::WriteAll(handle, data, size)); }
+    // Writes the collected bytes to the system.
+    bool Drain() {
+        return pending.Drain([this](const char* bytes, size_t count) { return WriteThrough(bytes, count); });
+    }
+    bool Closed() {
+        const bool closed = Check(system::Close(handle));
+        handle = system::kNoHandle;
+        return closed;
+    }
+};
+
+namespace {
+
+constexpr int kTempAttempts = 100;
+// A temporary file whose removal is refused is tried again: a file system
+// may refuse it for a moment (on Windows while a scanner has it open).
+constexpr int kRemoveAttempts = 3;
+
+OutputFile::State* Refuse(OutputFailure* failure, int error) {
+    if (failure != nullptr) failure->systemError = error;
+    return nullptr;
+}
+
+// Holds the interrupts while a temporary file is created and registered, so
+// an interrupt in between cannot leave it behind.
+class InterruptsHeld {
+public:
+    InterruptsHeld() { system::HoldInterrupts(); }
+    ~InterruptsHeld() { Release(); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+    void Release() {
+        if (_held) system::ReleaseInterrupts();
+        _held = false;
+    }
+
+private:
+    bool _held = true;
+};
+
+// Removes the temporary file of a replacing output and forgets it.
+void RemoveTemp(OutputFile::State& s) {
+    DiscardTemp(s.folder.get(), s.temp, s.registrySlot);
+    s.registrySlot = -1;
+    s.temp.clear();
+}
+
+// Creates the temporary file under a fresh name beside the target.
+system::Handle CreateTemp(OutputFile::State& s, int* error) {
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        NativeString name = system::TempNameBeside(s.target.path, TempNameDigits());
+        const system::Handle handle =
+            system::CreateTemp(s.folder.get(), name, s.target.kind == system::Target::Kind::kFile, error);
+        if (handle != system::kNoHandle) {
+            s.temp = std::move(name);
+            return handle;
+        }
+        if (!system::IsNameTaken(*error)) return system::kNoHandle;
+    }
+    return system::kNoHandle;
+}
+
+// Makes s a replacing output: its temporary file created beside the target
+// and registered, with the target's owner and permissions when it existed.
+// Null, nothing left behind, when it cannot.
+OutputFile::State* StartReplacing(OutputFile::State& s, OutputFailure* failure) {
+    int error = 0;
+    InterruptsHeld held;
+    s.handle = CreateTemp(s, &error);
+    if (s.handle == system::kNoHandle) return Refuse(failure, error);
+    s.registrySlot = RegisterTempFile(system::CleanupPath(s.folder.get(), s.temp));
+    held.Release();
+    s.replacing = true;
+    s.identity = s.target.identity;
+    s.pending.Reserve();
+    if (s.target.kind == system::Target::Kind::kFile &&
+        (error = system::TakeAttributes(s.handle, s.target)) != 0) {
+        system::Close(s.handle);
+        s.handle = system::kNoHandle;
+        RemoveTemp(s);
+        return Refuse(failure, error);
+    }
+    return &s;
+}
+
+// Makes s an output written straight through the open handle.
+OutputFile::State* StartStraight(OutputFile::State& s, system::Handle handle) {
+    s.handle = handle;
+    s.pending.Reserve();
+    return &s;
+}
+
+// Opens what path names, as Open describes; null with *failure set when it
+// cannot, and Refusal::kChanged when the path changed while it was opened.
+OutputFile::State* OpenTarget(OutputFile::State& s, const NativeString& path, OutputFailure* failure) {
+    s.target = system::LookAt(path);
+    if (s.target.error != 0) return Refuse(failure, s.target.error);
+    if (s.target.kind != system::Target::Kind::kOther) return StartReplacing(s, failure);
+    int error = 0;
+    const system::Handle handle = system::OpenExisting(path, false, &s.identity, &error);
+    if (handle == system::kNoHandle) return Refuse(failure, error);
+    return StartStraight(s, handle);
+}
+
+}  // namespace
+
+void DiscardTemp(const Folder* folder, const NativeString& temp, int registrySlot) {
+    for (int attempt = 0; attempt < kRemoveAttempts; ++attempt)
+        if (system::Remove(folder, temp) == 0) break;
+    UnregisterTempFile(registrySlot);
+}
+
+OutputFile::OutputFile() = default;
+OutputFile::OutputFile(std::unique_ptr<State> state) : _state(std::move(state)) {}
+OutputFile::~OutputFile() { Abandon(); }
+OutputFile::OutputFile(OutputFile&& other) noexcept = default;
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        Abandon();
+        _state = std::move(other._state);
+    }
+    return *this;
+}
+
+OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) {
+    Refuse(failure, 0);
+    const NativeString native = system::SystemPath(path);
+    if (native.empty()) {
+        Refuse(failure, system::ErrorFor(system::Refusal::kNoPath));
+        return OutputFile();
+    }
+    // Two tries: a path that turns into a regular file between the look and
+    // the open is looked at again rather than written over in place.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto state = std::make_unique<State>();
+        OutputFailure tried;
+        if (OpenTarget(*state, native, &tried) != nullptr) return OutputFile(std::move(state));
+        if (tried.systemError != system::ErrorFor(system::Refusal::kChanged)) {
+            Refuse(failure, tried.systemError);
+            return OutputFile();
+        }
+    }
+    Refuse(failure, system::ErrorFor(system::Refusal::kUnsettled));
+    return OutputFile();
+}
+
+OutputFile OutputFile::OpenIn(std::shared_ptr<const Folder> folder, std::u16string_view name,
+                              ReplaceBatch* batch, OutputFailure* failure) {
+    Refuse(failure, 0);
+    if (folder == nullptr) {
+        Refuse(failure, system::ErrorFor(system::Refusal::kBadName));
+        return OutputFile();
+    }
+    auto state = std::make_unique<State>();
+    state->target = system::LookAtName(*folder, name);
+    if (state->target.error != 0) {
+        Refuse(failure, state->target.error);
+        return OutputFile();
+    }
+    state->folder = std::move(folder);
+    state->batch = batch;
+    if (StartReplacing(*state, failure) == nullptr) return OutputFile();
+    return OutputFile(std::move(state));
+}
+
+OutputFile OutputFile::OpenInPlace(const std::u16string& path, OutputFailure* failure) {
+    Refuse(failure, 0);
+    const NativeString native = system::SystemPath(path);
+    if (native.empty()) {
+        Refuse(failure, system::ErrorFor(system::Refusal::kNoPath));
+        return OutputFile();
+    }
+    auto state = std::make_unique<State>();
+    int error = 0;
+    const system::Handle handle = system::OpenExisting(native, true, &state->identity, &error);
+    if (handle == system::kNoHandle) {
+        Refuse(failure, error);
+        return OutputFile();
+    }
+    state->inPlace = true;
+    state->target.kind = system::Target::Kind::kFile;
+    StartStraight(*state, handle);
+    return OutputFile(std::move(state));
+}
+
+OutputFile OutputFile::StandardOutput() {
+    auto state = std::make_unique<State>();
+    state->standardOutput = true;
+    const system::Handle handle = system::StandardOutput(&state->identity, &state->error);
+    if (handle == system::kNoHandle) return OutputFile();
+    StartStraight(*state, handle);
+    return OutputFile(std::move(state));
+}
+
+bool OutputFile::IsOpen() const { return _state != nullptr && _state->handle != system::kNoHandle; }
+
+bool OutputFile::IsReplacing() const { return IsOpen() && _state->replacing; }
+
+bool OutputFile::IsSameFileAs(const std::u16string& path) const {
+    if (!IsOpen() || (_state->replacing && _state->target.kind != system::Target::Kind::kFile)) return false;
+    const NativeString native = system::SystemPath(path);
+    system::Identity other;
+    return !native.empty() && system::IdentityOf(native, &other) && other == _state->identity;
+}
+
+bool OutputFile::CanSeek() const { return IsOpen() && system::CanSeek(_state->handle); }
+
+bool OutputFile::Write(const void* data, size_t size) {
+    if (!IsOpen()) return false;
+    State& s = *_state;
+    if (s.error != 0) return false;
+    s.position += size;
+    return s.pending.Append(static_cast<const char*>(data), size,
+                            [&s](const char* bytes, size_t count) { return s.WriteThrough(bytes, count); });
+}
+
+bool OutputFile::SeekTo(uint64_t position) {
+    if (!IsOpen()) return false;
+    State& s = *_state;
+    if (s.error != 0 || !s.Drain() || !s.Check(system::SeekTo(s.handle, position))) return false;
+    s.position = position;
+    return true;
+}
+
+uint64_t OutputFile::Position() const { return _state != nullptr ? _state->position : 0; }
+
+bool OutputFile::Commit() {
+    if (!IsOpen()) return false;
+    State& s = *_state;
+    if (s.error == 0) s.Drain();
+    s.pending.Discard();
+    if (s.standardOutput) {
+        s.handle = system::kNoHandle;
+        return s.error == 0;
+    }
+    // Written in place: the file ends where the writing stopped.
+    if (s.inPlace && s.error == 0) s.Check(system::Truncate(s.handle, s.position));
+    // The bytes reach the disk before the file takes the target's place (a
+    // batch flushes its files itself where the system can do it at once).
+    const bool flushHere = s.inPlace || (s.replacing && (s.batch == nullptr || !system::kBatchFlushesFiles));
+    if (flushHere && s.error == 0) s.Check(system::Flush(s.handle));
+    s.Closed();
+    if (!s.replacing) return s.error == 0;
+    if (s.error != 0) {
+        RemoveTemp(s);
+        return false;
+    }
+    if (s.batch != nullptr) {
+        // The batch renames it with the others (replace_batch.h).
+        s.batch->Pending().Add({s.folder, std::move(s.temp), s.target.path, s.registrySlot});
+        s.registrySlot = -1;
+        s.temp.clear();
+        return true;
+    }
+    if (!s.Check(system::Replace(s.folder.get(), s.temp, s.target.path,
+                                 s.target.kind == system::Target::Kind::kFile))) {
+        s.renameRefused = true;
+        RemoveTemp(s);
+        return false;
+    }
+    UnregisterTempFile(s.registrySlot);
+    s.registrySlot = -1;
+    s.temp.clear();
+    system::FlushFolderOf(s.folder.get(), s.target.path);
+    return true;
+}
+
+void OutputFile::Abandon() {
+    if (!IsOpen()) return;
+    State& s = *_state;
+    if (!s.standardOutput) system::Close(s.handle);
+    s.handle = system::kNoHandle;
+    s.pending.Discard();
+    if (s.replacing) RemoveTemp(s);
+}
+
+OutputFailure OutputFile::LastFailure() const {
+    OutputFailure failure;
+    if (_state != nullptr) {
+        failure.systemError = _state->error;
+        failure.atRename = _state->renameRefused;
+    }
+    return failure;
+}
+
+}  // namespace quenzil::platform
