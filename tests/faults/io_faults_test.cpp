@@ -17,7 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -59,28 +63,53 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     return files;
 }
 
+#if !defined(O_BINARY)
+#define O_BINARY 0
+#endif
+
+// Points the standard output and error descriptors at two files while it
+// lives; on Windows the system's standard handles follow the descriptors.
+class StandardStreamsTo {
+public:
+    StandardStreamsTo(const fs::path& out, const fs::path& err) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _savedOut = dup(1);
+        _savedErr = dup(2);
+        Point(1, out);
+        Point(2, err);
+    }
+    ~StandardStreamsTo() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(_savedOut, 1);
+        dup2(_savedErr, 2);
+        close(_savedOut);
+        close(_savedErr);
+    }
+    StandardStreamsTo(const StandardStreamsTo&) = delete;
+    StandardStreamsTo& operator=(const StandardStreamsTo&) = delete;
+
+private:
+    static void Point(int stream, const fs::path& file) {
+        const int fd = open(file.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
+        dup2(fd, stream);
+        close(fd);
+    }
+    int _savedOut, _savedErr;
+};
+
 // Runs the tool in-process with standard output and standard error sent to files.
 Outcome RunTool(std::vector<std::string> args, const fs::path& scratch) {
     const fs::path out = scratch / "stdout", err = scratch / "stderr";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = dup(1), savedErr = dup(2);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    close(outFd);
-    close(errFd);
     args.insert(args.begin(), "quenzil");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
-    const int status = quenzil::cli::Main(int(argv.size()), argv.data());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(savedOut, 1);
-    dup2(savedErr, 2);
-    close(savedOut);
-    close(savedErr);
+    int status;
+    {
+        const StandardStreamsTo redirected(out, err);
+        status = quenzil::cli::Main(int(argv.size()), argv.data());
+    }
     Outcome outcome;
     outcome.ok = status == 0;
     outcome.result = FileBytes(out);
@@ -155,7 +184,8 @@ std::vector<Case> Cases() {
         {"ConvertToUnicode", "OUT.txt",
          [](const fs::path& dir) {
              return RunLibrary([&](std::string&) {
-                 return ConvertToUnicode((kSources + "/notes.txt").c_str(), (dir / "OUT.txt").c_str());
+                 return ConvertToUnicode((kSources + "/notes.txt").c_str(),
+                                         (dir / "OUT.txt").string().c_str());
              });
          }},
         {"quenzil version", "", tool({"version", project})},
@@ -302,7 +332,9 @@ private:
 TEST(IoFaults, EveryFileCallFailsInTurn) {
     // Thousands of outputs are committed, each flushed to the disk: in memory
     // when the system offers a folder there, so the sweep takes seconds.
+#if !defined(_WIN32)
     if (fs::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
+#endif
     qtest::TempDir temp;
     std::ostringstream table;
     char line[200];
