@@ -141,6 +141,34 @@ OutputFile::State* OpenTarget(OutputFile::State& s, const NativeString& path, Ou
     return StartStraight(s, handle);
 }
 
+// The system's spelling of path; empty, with *failure set, for an empty path.
+NativeString PathToOpen(const std::u16string& path, OutputFailure* failure) {
+    Refuse(failure, 0);
+    NativeString native = system::SystemPath(path);
+    if (native.empty()) Refuse(failure, system::ErrorFor(system::Refusal::kNoPath));
+    return native;
+}
+
+// Opens the existing regular file at path to be written in place.
+OutputFile::State* OpenInPlaceTarget(OutputFile::State& s, const NativeString& path, OutputFailure* failure) {
+    int error = 0;
+    const system::Handle handle = system::OpenExisting(path, true, &s.identity, &error);
+    if (handle == system::kNoHandle) return Refuse(failure, error);
+    s.inPlace = true;
+    s.target.kind = system::Target::Kind::kFile;
+    return StartStraight(s, handle);
+}
+
+// Opens the output that replaces name inside folder.
+OutputFile::State* OpenName(OutputFile::State& s, std::shared_ptr<const Folder> folder,
+                            std::u16string_view name, OutputFailure* failure) {
+    if (folder == nullptr) return Refuse(failure, system::ErrorFor(system::Refusal::kBadName));
+    s.target = system::LookAtName(*folder, name);
+    if (s.target.error != 0) return Refuse(failure, s.target.error);
+    s.folder = std::move(folder);
+    return StartReplacing(s, failure);
+}
+
 }  // namespace
 
 void DiscardTemp(const Folder* folder, const NativeString& temp, int registrySlot) {
@@ -162,12 +190,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 }
 
 OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) {
-    Refuse(failure, 0);
-    const NativeString native = system::SystemPath(path);
-    if (native.empty()) {
-        Refuse(failure, system::ErrorFor(system::Refusal::kNoPath));
-        return OutputFile();
-    }
+    const NativeString native = PathToOpen(path, failure);
+    if (native.empty()) return OutputFile();
     // Two tries: a path that turns into a regular file between the look and
     // the open is looked at again rather than written over in place.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -186,39 +210,16 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
 OutputFile OutputFile::OpenIn(std::shared_ptr<const Folder> folder, std::u16string_view name,
                               ReplaceBatch* batch, OutputFailure* failure) {
     Refuse(failure, 0);
-    if (folder == nullptr) {
-        Refuse(failure, system::ErrorFor(system::Refusal::kBadName));
-        return OutputFile();
-    }
     auto state = std::make_unique<State>();
-    state->target = system::LookAtName(*folder, name);
-    if (state->target.error != 0) {
-        Refuse(failure, state->target.error);
-        return OutputFile();
-    }
-    state->folder = std::move(folder);
     state->batch = batch;
-    if (StartReplacing(*state, failure) == nullptr) return OutputFile();
+    if (OpenName(*state, std::move(folder), name, failure) == nullptr) return OutputFile();
     return OutputFile(std::move(state));
 }
 
 OutputFile OutputFile::OpenInPlace(const std::u16string& path, OutputFailure* failure) {
-    Refuse(failure, 0);
-    const NativeString native = system::SystemPath(path);
-    if (native.empty()) {
-        Refuse(failure, system::ErrorFor(system::Refusal::kNoPath));
-        return OutputFile();
-    }
+    const NativeString native = PathToOpen(path, failure);
     auto state = std::make_unique<State>();
-    int error = 0;
-    const system::Handle handle = system::OpenExisting(native, true, &state->identity, &error);
-    if (handle == system::kNoHandle) {
-        Refuse(failure, error);
-        return OutputFile();
-    }
-    state->inPlace = true;
-    state->target.kind = system::Target::Kind::kFile;
-    StartStraight(*state, handle);
+    if (native.empty() || OpenInPlaceTarget(*state, native, failure) == nullptr) return OutputFile();
     return OutputFile(std::move(state));
 }
 
