@@ -798,6 +798,8 @@ TEST_F(CliTest, EveryCommandReportsAFailedWriteToStandardOutput) {
                                                "info --json " + sample,
                                                "version " + sample,
                                                "test " + sample,
+                                               "dump " + sample,
+                                               "dump --json " + sample,
                                                "extract " + sample,
                                                "extract " + sample + " -",
                                                "cat " + sample + " header.xml",

@@ -196,6 +196,8 @@ std::vector<Case> Cases() {
         {"quenzil pack", "OUT.kpf",
          tool({"pack", "OUT.kpf", "--header", kSources + "/shed.xml", "--level", "1", "--key", "7", "--blob",
                "drawing=" + kSources + "/drawing.svg", "--blob", "notes=" + kSources + "/notes.txt"})},
+        {"quenzil convert -", "", tool({"convert", kSources + "/notes.txt", "-"})},
+        {"quenzil dump", "", tool({"dump", project})},
         {"quenzil cat", "", tool({"cat", project, "drawing"})},
         {"quenzil unpack", "OUT", tool({"unpack", project, "OUT"})},
     };
