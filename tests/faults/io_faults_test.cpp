@@ -220,11 +220,21 @@ bool LinePerEntry(const std::string& message) {
 }
 
 // The faults each run tries: the failures on every kind of call, the retried
-// ones where they apply.
-const std::vector<std::pair<IoFault, const char*>> kFaults = {
-    {IoFault::kIoError, "EIO"},          {IoFault::kNoSpace, "ENOSPC"},
-    {IoFault::kDenied, "EACCES"},        {IoFault::kInterrupted, "EINTR"},
-    {IoFault::kShortRead, "short read"}, {IoFault::kShortWrite, "short write"},
+// ones where they apply, and a failure whose cleanup finds its first removal
+// refused too.
+struct Fault {
+    IoFault fault;
+    const char* name;
+    bool thenRemove = false;
+};
+const std::vector<Fault> kFaults = {
+    {IoFault::kIoError, "EIO"},
+    {IoFault::kNoSpace, "ENOSPC"},
+    {IoFault::kDenied, "EACCES"},
+    {IoFault::kInterrupted, "EINTR"},
+    {IoFault::kShortRead, "short read"},
+    {IoFault::kShortWrite, "short write"},
+    {IoFault::kIoError, "EIO, then EIO on removing", true},
 };
 
 class Driver {
@@ -233,12 +243,12 @@ public:
 
     // Runs the case with fault on the N-th call, N = 1, 2, ..., existing says
     // whether the output is there beforehand.
-    void Sweep(IoFault fault, const char* faultName, bool existing, Row& row) {
+    void Sweep(const Fault& fault, bool existing, Row& row) {
         // Stops at the first run with no fault; the bound only guards a loop.
         for (uint64_t n = 1; n < 100000; ++n) {
             Prepare(existing);
             const auto before = Snapshot(_dir);
-            quenzil::platform::ArmIoFault(IoCall::kAny, n, fault);
+            quenzil::platform::ArmIoFault(IoCall::kAny, n, fault.fault, fault.thenRemove);
             const Outcome outcome = _case.run(_dir);
             quenzil::platform::DisarmIoFault();
             row.calls += quenzil::platform::IoCallsMade();
@@ -247,11 +257,11 @@ public:
                 return;
             }
             ++row.injected;
-            Check(outcome, before, fault, faultName, existing, n, row);
+            Check(outcome, before, fault.fault, fault.name, existing, n, row);
             // A run without faults on the same paths succeeds.
             const Outcome later = _case.run(_dir);
             EXPECT_TRUE(later.ok && later.result == _reference.result)
-                << _case.name << " after " << faultName << " on call " << n << ": " << later.message;
+                << _case.name << " after " << fault.name << " on call " << n << ": " << later.message;
         }
     }
 
@@ -347,9 +357,9 @@ TEST(IoFaults, EveryFileCallFailsInTurn) {
         Row row;
         Driver driver(c, temp.path());
         driver.Reference();
-        for (const auto& [fault, name] : kFaults) {
-            driver.Sweep(fault, name, false, row);
-            if (!c.output.empty()) driver.Sweep(fault, name, true, row);
+        for (const Fault& fault : kFaults) {
+            driver.Sweep(fault, false, row);
+            if (!c.output.empty()) driver.Sweep(fault, true, row);
         }
         std::snprintf(line, sizeof line, "%-20s %10llu %9llu %9llu %8llu %10llu %15llu\n", c.name.c_str(),
                       (unsigned long long)row.calls, (unsigned long long)row.injected,
