@@ -1,6 +1,6 @@
 // The output layer's decisions, the same on every system: what a target is
 // written through, which failure is kept, what a commit and an abandon do.
-// The system calls are output_system.h's.
+// The system calls are output_system.h's (os::).
 #include "quenzil/platform/output_file.h"
 
 #include "quenzil/platform/output_system.h"
@@ -11,23 +11,23 @@
 
 namespace quenzil::platform {
 
-namespace system = output_system;
+namespace os = output_system;
 
 struct OutputFile::State {
-    system::Handle handle = system::kNoHandle;
+    os::Handle handle = os::kNoHandle;
     bool replacing = false;
     bool inPlace = false;  // an existing regular file written from its start
     bool standardOutput = false;
     bool renameRefused = false;  // the failure came when the temporary file was renamed
-    system::Target target;       // what a commit replaces
+    os::Target target;           // what a commit replaces
     NativeString temp;           // the temporary file, while it exists
     // The folder that target and temp are names in (opened by OpenIn), else
     // none: they are paths.
     std::shared_ptr<const Folder> folder;
     ReplaceBatch* batch = nullptr;  // takes the written file at Commit, when set
     int registrySlot = -1;
-    system::Identity identity;  // of the target (when it existed) or of the handle
-    WriteBuffer pending;        // small writes collected into blocks
+    os::Identity identity;  // of the target (when it existed) or of the handle
+    WriteBuffer pending;    // small writes collected into blocks
     uint64_t position = 0;
     int error = 0;  // first failure; every later operation fails with it
 
@@ -36,15 +36,15 @@ struct OutputFile::State {
         if (error == 0) error = systemError;
         return error == 0;
     }
-    bool WriteThrough(const char* data, size_t size) { return Check(system::WriteAll(handle, data, size)); }
+    bool WriteThrough(const char* data, size_t size) { return Check(os::WriteAll(handle, data, size)); }
     // Writes the collected bytes to the system.
     bool Drain() {
         return pending.Drain([this](const char* bytes, size_t count) { return WriteThrough(bytes, count); });
     }
-    bool Closed() {
-        const bool closed = Check(system::Close(handle));
-        handle = system::kNoHandle;
-        return closed;
+    // Releases the handle, keeping a failure to close.
+    void Close() {
+        Check(os::Close(handle));
+        handle = os::kNoHandle;
     }
 };
 
@@ -64,12 +64,12 @@ OutputFile::State* Refuse(OutputFailure* failure, int error) {
 // an interrupt in between cannot leave it behind.
 class InterruptsHeld {
 public:
-    InterruptsHeld() { system::HoldInterrupts(); }
+    InterruptsHeld() { os::HoldInterrupts(); }
     ~InterruptsHeld() { Release(); }
     InterruptsHeld(const InterruptsHeld&) = delete;
     InterruptsHeld& operator=(const InterruptsHeld&) = delete;
     void Release() {
-        if (_held) system::ReleaseInterrupts();
+        if (_held) os::ReleaseInterrupts();
         _held = false;
     }
 
@@ -85,18 +85,18 @@ void RemoveTemp(OutputFile::State& s) {
 }
 
 // Creates the temporary file under a fresh name beside the target.
-system::Handle CreateTemp(OutputFile::State& s, int* error) {
+os::Handle CreateTemp(OutputFile::State& s, int* error) {
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        NativeString name = system::TempNameBeside(s.target.path, TempNameDigits());
-        const system::Handle handle =
-            system::CreateTemp(s.folder.get(), name, s.target.kind == system::Target::Kind::kFile, error);
-        if (handle != system::kNoHandle) {
+        NativeString name = os::TempNameBeside(s.target.path, TempNameDigits());
+        const os::Handle handle =
+            os::CreateTemp(s.folder.get(), name, s.target.kind == os::Target::Kind::kFile, error);
+        if (handle != os::kNoHandle) {
             s.temp = std::move(name);
             return handle;
         }
-        if (!system::IsNameTaken(*error)) return system::kNoHandle;
+        if (!os::IsNameTaken(*error)) return os::kNoHandle;
     }
-    return system::kNoHandle;
+    return os::kNoHandle;
 }
 
 // Makes s a replacing output: its temporary file created beside the target
@@ -106,16 +106,15 @@ OutputFile::State* StartReplacing(OutputFile::State& s, OutputFailure* failure) 
     int error = 0;
     InterruptsHeld held;
     s.handle = CreateTemp(s, &error);
-    if (s.handle == system::kNoHandle) return Refuse(failure, error);
-    s.registrySlot = RegisterTempFile(system::CleanupPath(s.folder.get(), s.temp));
+    if (s.handle == os::kNoHandle) return Refuse(failure, error);
+    s.registrySlot = RegisterTempFile(os::CleanupPath(s.folder.get(), s.temp));
     held.Release();
     s.replacing = true;
     s.identity = s.target.identity;
     s.pending.Reserve();
-    if (s.target.kind == system::Target::Kind::kFile &&
-        (error = system::TakeAttributes(s.handle, s.target)) != 0) {
-        system::Close(s.handle);
-        s.handle = system::kNoHandle;
+    if (s.target.kind == os::Target::Kind::kFile && (error = os::TakeAttributes(s.handle, s.target)) != 0) {
+        os::Close(s.handle);
+        s.handle = os::kNoHandle;
         RemoveTemp(s);
         return Refuse(failure, error);
     }
@@ -123,7 +122,7 @@ OutputFile::State* StartReplacing(OutputFile::State& s, OutputFailure* failure) 
 }
 
 // Makes s an output written straight through the open handle.
-OutputFile::State* StartStraight(OutputFile::State& s, system::Handle handle) {
+OutputFile::State* StartStraight(OutputFile::State& s, os::Handle handle) {
     s.handle = handle;
     s.pending.Reserve();
     return &s;
@@ -132,48 +131,81 @@ OutputFile::State* StartStraight(OutputFile::State& s, system::Handle handle) {
 // Opens what path names, as Open describes; null with *failure set when it
 // cannot, and Refusal::kChanged when the path changed while it was opened.
 OutputFile::State* OpenTarget(OutputFile::State& s, const NativeString& path, OutputFailure* failure) {
-    s.target = system::LookAt(path);
+    s.target = os::LookAt(path);
     if (s.target.error != 0) return Refuse(failure, s.target.error);
-    if (s.target.kind != system::Target::Kind::kOther) return StartReplacing(s, failure);
+    if (s.target.kind != os::Target::Kind::kOther) return StartReplacing(s, failure);
     int error = 0;
-    const system::Handle handle = system::OpenExisting(path, false, &s.identity, &error);
-    if (handle == system::kNoHandle) return Refuse(failure, error);
+    const os::Handle handle = os::OpenExisting(path, false, &s.identity, &error);
+    if (handle == os::kNoHandle) return Refuse(failure, error);
     return StartStraight(s, handle);
 }
 
 // The system's spelling of path; empty, with *failure set, for an empty path.
 NativeString PathToOpen(const std::u16string& path, OutputFailure* failure) {
     Refuse(failure, 0);
-    NativeString native = system::SystemPath(path);
-    if (native.empty()) Refuse(failure, system::ErrorFor(system::Refusal::kNoPath));
+    NativeString native = os::SystemPath(path);
+    if (native.empty()) Refuse(failure, os::ErrorFor(os::Refusal::kNoPath));
     return native;
 }
 
 // Opens the existing regular file at path to be written in place.
 OutputFile::State* OpenInPlaceTarget(OutputFile::State& s, const NativeString& path, OutputFailure* failure) {
     int error = 0;
-    const system::Handle handle = system::OpenExisting(path, true, &s.identity, &error);
-    if (handle == system::kNoHandle) return Refuse(failure, error);
+    const os::Handle handle = os::OpenExisting(path, true, &s.identity, &error);
+    if (handle == os::kNoHandle) return Refuse(failure, error);
     s.inPlace = true;
-    s.target.kind = system::Target::Kind::kFile;
+    s.target.kind = os::Target::Kind::kFile;
     return StartStraight(s, handle);
 }
 
 // Opens the output that replaces name inside folder.
 OutputFile::State* OpenName(OutputFile::State& s, std::shared_ptr<const Folder> folder,
                             std::u16string_view name, OutputFailure* failure) {
-    if (folder == nullptr) return Refuse(failure, system::ErrorFor(system::Refusal::kBadName));
-    s.target = system::LookAtName(*folder, name);
+    if (folder == nullptr) return Refuse(failure, os::ErrorFor(os::Refusal::kBadName));
+    s.target = os::LookAtName(*folder, name);
     if (s.target.error != 0) return Refuse(failure, s.target.error);
     s.folder = std::move(folder);
     return StartReplacing(s, failure);
+}
+
+// Closes the file of a commit: one written in place ends where the writing
+// stopped, and the bytes reach the disk before the file takes the target's
+// place (a batch flushes its files itself where the system does it at once).
+void CloseFinished(OutputFile::State& s) {
+    if (s.inPlace && s.error == 0) s.Check(os::Truncate(s.handle, s.position));
+    const bool flushHere = s.inPlace || (s.replacing && (s.batch == nullptr || !os::kBatchFlushesFiles));
+    if (flushHere && s.error == 0) s.Check(os::Flush(s.handle));
+    s.Close();
+}
+
+// The temporary file is the batch's now (replace_batch.h).
+bool HandToBatch(OutputFile::State& s) {
+    s.batch->Pending().Add({s.folder, std::move(s.temp), s.target.path, s.registrySlot});
+    s.registrySlot = -1;
+    s.temp.clear();
+    return true;
+}
+
+// Renames the closed temporary file over the target.
+bool ReplaceTarget(OutputFile::State& s) {
+    if (!s.Check(
+            os::Replace(s.folder.get(), s.temp, s.target.path, s.target.kind == os::Target::Kind::kFile))) {
+        s.renameRefused = true;
+        RemoveTemp(s);
+        return false;
+    }
+    UnregisterTempFile(s.registrySlot);
+    s.registrySlot = -1;
+    s.temp.clear();
+    os::FlushFolderOf(s.folder.get(), s.target.path);
+    return true;
 }
 
 }  // namespace
 
 void DiscardTemp(const Folder* folder, const NativeString& temp, int registrySlot) {
     for (int attempt = 0; attempt < kRemoveAttempts; ++attempt)
-        if (system::Remove(folder, temp) == 0) break;
+        if (os::Remove(folder, temp) == 0) break;
     UnregisterTempFile(registrySlot);
 }
 
@@ -198,12 +230,12 @@ OutputFile OutputFile::Open(const std::u16string& path, OutputFailure* failure) 
         auto state = std::make_unique<State>();
         OutputFailure tried;
         if (OpenTarget(*state, native, &tried) != nullptr) return OutputFile(std::move(state));
-        if (tried.systemError != system::ErrorFor(system::Refusal::kChanged)) {
+        if (tried.systemError != os::ErrorFor(os::Refusal::kChanged)) {
             Refuse(failure, tried.systemError);
             return OutputFile();
         }
     }
-    Refuse(failure, system::ErrorFor(system::Refusal::kUnsettled));
+    Refuse(failure, os::ErrorFor(os::Refusal::kUnsettled));
     return OutputFile();
 }
 
@@ -226,24 +258,24 @@ OutputFile OutputFile::OpenInPlace(const std::u16string& path, OutputFailure* fa
 OutputFile OutputFile::StandardOutput() {
     auto state = std::make_unique<State>();
     state->standardOutput = true;
-    const system::Handle handle = system::StandardOutput(&state->identity, &state->error);
-    if (handle == system::kNoHandle) return OutputFile();
+    const os::Handle handle = os::StandardOutput(&state->identity, &state->error);
+    if (handle == os::kNoHandle) return OutputFile();
     StartStraight(*state, handle);
     return OutputFile(std::move(state));
 }
 
-bool OutputFile::IsOpen() const { return _state != nullptr && _state->handle != system::kNoHandle; }
+bool OutputFile::IsOpen() const { return _state != nullptr && _state->handle != os::kNoHandle; }
 
 bool OutputFile::IsReplacing() const { return IsOpen() && _state->replacing; }
 
 bool OutputFile::IsSameFileAs(const std::u16string& path) const {
-    if (!IsOpen() || (_state->replacing && _state->target.kind != system::Target::Kind::kFile)) return false;
-    const NativeString native = system::SystemPath(path);
-    system::Identity other;
-    return !native.empty() && system::IdentityOf(native, &other) && other == _state->identity;
+    if (!IsOpen() || (_state->replacing && _state->target.kind != os::Target::Kind::kFile)) return false;
+    const NativeString native = os::SystemPath(path);
+    os::Identity other;
+    return !native.empty() && os::IdentityOf(native, &other) && other == _state->identity;
 }
 
-bool OutputFile::CanSeek() const { return IsOpen() && system::CanSeek(_state->handle); }
+bool OutputFile::CanSeek() const { return IsOpen() && os::CanSeek(_state->handle); }
 
 bool OutputFile::Write(const void* data, size_t size) {
     if (!IsOpen()) return false;
@@ -257,7 +289,7 @@ bool OutputFile::Write(const void* data, size_t size) {
 bool OutputFile::SeekTo(uint64_t position) {
     if (!IsOpen()) return false;
     State& s = *_state;
-    if (s.error != 0 || !s.Drain() || !s.Check(system::SeekTo(s.handle, position))) return false;
+    if (s.error != 0 || !s.Drain() || !s.Check(os::SeekTo(s.handle, position))) return false;
     s.position = position;
     return true;
 }
@@ -270,46 +302,23 @@ bool OutputFile::Commit() {
     if (s.error == 0) s.Drain();
     s.pending.Discard();
     if (s.standardOutput) {
-        s.handle = system::kNoHandle;
+        s.handle = os::kNoHandle;
         return s.error == 0;
     }
-    // Written in place: the file ends where the writing stopped.
-    if (s.inPlace && s.error == 0) s.Check(system::Truncate(s.handle, s.position));
-    // The bytes reach the disk before the file takes the target's place (a
-    // batch flushes its files itself where the system can do it at once).
-    const bool flushHere = s.inPlace || (s.replacing && (s.batch == nullptr || !system::kBatchFlushesFiles));
-    if (flushHere && s.error == 0) s.Check(system::Flush(s.handle));
-    s.Closed();
+    CloseFinished(s);
     if (!s.replacing) return s.error == 0;
     if (s.error != 0) {
         RemoveTemp(s);
         return false;
     }
-    if (s.batch != nullptr) {
-        // The batch renames it with the others (replace_batch.h).
-        s.batch->Pending().Add({s.folder, std::move(s.temp), s.target.path, s.registrySlot});
-        s.registrySlot = -1;
-        s.temp.clear();
-        return true;
-    }
-    if (!s.Check(system::Replace(s.folder.get(), s.temp, s.target.path,
-                                 s.target.kind == system::Target::Kind::kFile))) {
-        s.renameRefused = true;
-        RemoveTemp(s);
-        return false;
-    }
-    UnregisterTempFile(s.registrySlot);
-    s.registrySlot = -1;
-    s.temp.clear();
-    system::FlushFolderOf(s.folder.get(), s.target.path);
-    return true;
+    return s.batch != nullptr ? HandToBatch(s) : ReplaceTarget(s);
 }
 
 void OutputFile::Abandon() {
     if (!IsOpen()) return;
     State& s = *_state;
-    if (!s.standardOutput) system::Close(s.handle);
-    s.handle = system::kNoHandle;
+    if (!s.standardOutput) os::Close(s.handle);
+    s.handle = os::kNoHandle;
     s.pending.Discard();
     if (s.replacing) RemoveTemp(s);
 }

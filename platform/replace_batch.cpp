@@ -7,7 +7,7 @@
 
 namespace quenzil::platform {
 
-namespace system = output_system;
+namespace os = output_system;
 
 ReplaceBatch::ReplaceBatch() : _state(std::make_unique<State>()) {}
 
@@ -30,13 +30,13 @@ std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
     // The bytes of every file reach the disk before any target is replaced:
     // one flush of each file system they lie on where the system has it,
     // else the output layer flushed each file before handing it over.
-    const int flushed = system::kBatchFlushesFiles ? system::FlushFileSystemsOf(folders) : 0;
+    const int flushed = os::kBatchFlushesFiles ? os::FlushFileSystemsOf(folders) : 0;
     for (size_t i = 0; i < files.size(); ++i) {
         const PendingReplacement& file = files[i];
         OutputFailure failure;
         failure.systemError = flushed;
         if (flushed == 0) {
-            failure.systemError = system::Replace(file.folder.get(), file.temp, file.target, false);
+            failure.systemError = os::Replace(file.folder.get(), file.temp, file.target, false);
             failure.atRename = failure.systemError != 0;
         }
         if (failure.systemError != 0) {
@@ -47,7 +47,7 @@ std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
         }
     }
     // The new names last only once their folders are on the disk too.
-    for (const Folder* folder : folders) system::FlushFolderOf(folder, {});
+    for (const Folder* folder : folders) os::FlushFolderOf(folder, {});
     return failed;
 }
 
