@@ -210,8 +210,8 @@ NativeString CleanupPath(const Folder*, const NativeString& name) { return name;
 // ReplaceFileW gives the new file the target's attributes and security.
 int TakeAttributes(Handle, const Target&) { return 0; }
 
-// The console's interrupt runs on a thread of its own and waits for the
-// registry: nothing is held back.
+// The console's interrupt arrives on a thread of its own, which a mask of
+// this thread cannot hold back: nothing is held.
 void HoldInterrupts() {}
 void ReleaseInterrupts() {}
 
