@@ -269,6 +269,11 @@ public:
         Prepare(false);
         _reference = _case.run(_dir);
         ASSERT_TRUE(_reference.ok) << _case.name << ": " << _reference.message;
+        // A command without an output file prints its result: were it not
+        // captured, the checks on standard output would check nothing.
+        if (_case.output.empty() && _case.name.rfind("quenzil ", 0) == 0) {
+            ASSERT_FALSE(_reference.result.empty()) << _case.name << ": standard output not captured";
+        }
         _referenceFiles = Snapshot(_dir);
     }
 
