@@ -1,7 +1,7 @@
 #include "quenzil/api/blob.h"
 
 #include "quenzil/api/utf8_text.h"
-#include "quenzil/archive/blob_value.h"
+#include "quenzil/reader/blob_value.h"
 #include "quenzil/platform/code_page.h"
 
 namespace quenzil {

@@ -1,7 +1,7 @@
 #include "quenzil/api/container_entries.h"
 
 #include "quenzil/api/error_translation.h"
-#include "quenzil/archive/zip_records.h"
+#include "quenzil/archive/zip/zip_records.h"
 #include "quenzil/errors/sax_error.h"
 
 #include <algorithm>

@@ -26,7 +26,7 @@ DocumentParser::~DocumentParser() { _Release(); }
 void DocumentParser::_Release() {
     _finished = true;
     _Close();
-    if (_header.Entry().handle != nullptr) _archive.CloseFile(_header.Entry());
+    _header.Close();
     _archive.Close();
 }
 

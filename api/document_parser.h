@@ -8,7 +8,7 @@
 // checks it. It adds what the reader does not need: each element's
 // attributes, and a caller that drives the parse step by step.
 
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "quenzil/crypt/decryptor.h"
 #include "quenzil/reader/header_stream.h"
 #include "quenzil/xml/xml_expat.h"

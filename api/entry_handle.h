@@ -4,7 +4,7 @@
 // whole entry: once its last byte has been delivered, the rest of the entry
 // is read, so the CRC-32 check runs.
 
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,8 @@
 #include "quenzil/api/event_queue.h"
 #include "quenzil/api/tree_data.h"
 #include "quenzil/api/utf8_text.h"
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
+#include "quenzil/archive/zip/zip_name_fold.h"
 #include "quenzil/crypt/decryptor_factory.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/errors/zip_archive_error.h"
@@ -19,21 +20,7 @@
 
 namespace quenzil {
 
-namespace {
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 FileVersion file_version(const std::filesystem::path& path) {
     try {
@@ -73,7 +60,7 @@ const EntryInfo* Project::find_entry(std::string_view name) const {
         if (entry.name == name) return &entry;
     }
     for (const EntryInfo& entry : _entries) {
-        if (SameIgnoringAsciiCase(entry.name, name)) return &entry;
+        if (quenzil::zip::FoldedNamesEqual(entry.name, name)) return &entry;
     }
     return nullptr;
 }

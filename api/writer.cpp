@@ -2,7 +2,8 @@
 
 #include "quenzil/api/error_translation.h"
 #include "quenzil/api/utf8_text.h"
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
+#include "quenzil/archive/zip/zip_name_fold.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/platform/output_file.h"
 #include "quenzil/reader/header_stream.h"
@@ -32,7 +33,7 @@ public:
     std::optional<quenzil::writer::HeaderEntryWriter> _header;
     bool _headerDone = false;
     bool _finished = false;
-    std::set<std::string> _names;  // ASCII lower case
+    std::set<std::string> _names;  // folded as the container compares names
 };
 
 namespace {
@@ -91,8 +92,8 @@ BlobRef Writer::add_blob(const std::string& name, std::string_view bytes) {
     // Entries are looked up without regard to ASCII case: a name equal to an
     // earlier one that way could never be read back.
     std::string reason = quenzil::writer::UnusableBlobNameReason(name);
-    const std::string lower = quenzil::writer::AsciiLower(name);
-    if (reason.empty() && state._names.count(lower) != 0) reason = "was given before";
+    const std::string folded = quenzil::zip::FoldedName(name);
+    if (reason.empty() && state._names.count(folded) != 0) reason = "was given before";
     if (!reason.empty()) api::ThrowError("quenzil::InvalidArgument", "the blob name " + reason, name);
     try {
         std::size_t done = 0;
@@ -103,7 +104,7 @@ BlobRef Writer::add_blob(const std::string& name, std::string_view bytes) {
                 done += piece;
                 return piece;
             });
-        state._names.insert(lower);
+        state._names.insert(folded);
         return BlobRef{static_cast<uint32_t>(placement.offset), static_cast<uint32_t>(placement.size), name};
     } catch (...) {
         api::RethrowAsError(name);

@@ -8,7 +8,7 @@
 // The project file (20,000 stored entries of 16 bytes, one blob element per
 // entry) is written once into the temporary directory.
 
-#include "quenzil/archive/blob_file_info.h"
+#include "quenzil/archive/blob/blob_file_info.h"
 #include "quenzil/reader/sax_reader.h"
 #include "quenzil/writer/project_writer.h"
 

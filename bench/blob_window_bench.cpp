@@ -9,7 +9,7 @@
 // The project file (one 100 MiB deflated entry) is written once into the
 // temporary directory.
 
-#include "quenzil/archive/blob_file_info.h"
+#include "quenzil/archive/blob/blob_file_info.h"
 #include "quenzil/reader/sax_reader.h"
 #include "quenzil/writer/project_writer.h"
 

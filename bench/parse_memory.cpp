@@ -9,7 +9,7 @@
 //   parse_memory baseline <file>               reads, deciphers and parses it
 //                                              with raw Expat and no handlers
 
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "quenzil/crypt/decryptor.h"
 #include "quenzil/crypt/decryptor_factory.h"
 #include "quenzil/platform/code_page.h"

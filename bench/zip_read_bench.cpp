@@ -5,7 +5,7 @@
 // the ratios of the times (real and CPU) at the end; the goal is at most 1.10
 // against the first.
 
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -20,10 +20,10 @@ set(QUENZIL_PUBLIC_HEADERS
     api/quenzil.hpp
     api/tree.h
     api/writer.h
-    archive/blob_file_info.h
-    archive/blob_read.h
-    archive/compression_level.h
-    archive/zip_archive.h
+    archive/blob/blob_file_info.h
+    archive/blob/blob_read.h
+    archive/zip/compression_level.h
+    archive/zip/zip_archive.h
     crypt/encryption_level.h
     errors/sax_error.h
     errors/zip_archive_error.h
@@ -44,6 +44,16 @@ foreach(header ${QUENZIL_PUBLIC_HEADERS})
     get_filename_component(module ${header} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${header}
             DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quenzil/${module} COMPONENT Development)
+endforeach()
+# Headers that moved into a layer folder (archive/zip/, archive/blob/) are
+# still found at their former installed paths, which include them.
+foreach(moved archive/blob/blob_file_info.h archive/blob/blob_read.h archive/zip/compression_level.h
+              archive/zip/zip_archive.h)
+    get_filename_component(name ${moved} NAME)
+    set(former ${PROJECT_BINARY_DIR}/former-header-paths/${name})
+    file(CONFIGURE OUTPUT ${former}
+         CONTENT "#pragma once\n// Moved to quenzil/${moved}.\n#include \"quenzil/${moved}\"\n" @ONLY)
+    install(FILES ${former} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quenzil/archive COMPONENT Development)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/sibling/korsax_info.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quenzil/sibling COMPONENT Development)

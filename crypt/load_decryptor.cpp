@@ -1,4 +1,4 @@
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "quenzil/crypt/decryptor_factory.h"
 #include "quenzil/errors/zip_archive_error.h"
 

@@ -24,8 +24,8 @@
 //     <Drawing>0 412 drawing</Drawing>
 //   </kor:ProjectFile>
 
-#include <quenzil/archive/blob_file_info.h>
-#include <quenzil/archive/blob_read.h>
+#include <quenzil/archive/blob/blob_file_info.h>
+#include <quenzil/archive/blob/blob_read.h>
 #include <quenzil/errors/sax_error.h>
 #include <quenzil/errors/zip_archive_error.h>
 #include <quenzil/exports/error_text.h>

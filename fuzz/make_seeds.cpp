@@ -2,7 +2,7 @@
 // small project files made by the project-file writer, documents, cipher
 // buffers and texts, each a few KiB at most. Usage: fuzz_make_seeds <directory>
 
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "fuzz/fuzz_support.h"
 #include "quenzil/writer/blob_entries.h"
 #include "quenzil/writer/project_writer.h"

@@ -14,8 +14,8 @@
 // h pushes a helper, b reads a blob value (twice for a second 'b'), r
 // registers for reference resolution, s stops the parse.
 
-#include "quenzil/archive/blob_file_info.h"
-#include "quenzil/archive/blob_read.h"
+#include "quenzil/archive/blob/blob_file_info.h"
+#include "quenzil/archive/blob/blob_read.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "fuzz/fuzz_support.h"

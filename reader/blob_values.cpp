@@ -1,8 +1,8 @@
 // Blob values: element text "offset size name" naming bytes of another entry.
 #include "quenzil/reader/sax_reader.h"
 
-#include "quenzil/archive/blob_archive.h"
-#include "quenzil/archive/blob_value.h"
+#include "quenzil/archive/blob/blob_archive.h"
+#include "quenzil/reader/blob_value.h"
 #include "quenzil/platform/code_page.h"
 
 bool MSAXReader::ReadValue(ISAXBlobRead*& blob) {

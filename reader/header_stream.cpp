@@ -10,7 +10,7 @@
 
 namespace quenzil {
 
-MHeaderStream::~MHeaderStream() {
+void MHeaderStream::Close() {
     if (_archive != nullptr && _entry.handle != nullptr) {
         _archive->CloseFile(_entry);
     }

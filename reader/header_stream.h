@@ -4,7 +4,7 @@
 // decryptor. Every path that reads the document (the parse, extraction, the
 // tool) goes through here, so the entry name and the chunk size live once.
 
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
 
 #include <cstdint>
 
@@ -27,9 +27,12 @@ inline constexpr uint32_t kHeaderChunkSize = 4096;
 class MHeaderStream {
 public:
     // A stream with no entry open.
-    MHeaderStream() = default;
+    MHeaderStream() : _entry(_ownEntry) {}
+    // The same, reading into an entry the caller holds, for a caller that
+    // also closes it through the archive (the reader's _StopParsing).
+    explicit MHeaderStream(MZipFile& entry) : _entry(entry) {}
     // Closes the entry when it is still open.
-    ~MHeaderStream();
+    ~MHeaderStream() { Close(); }
     MHeaderStream(const MHeaderStream&) = delete;
     MHeaderStream& operator=(const MHeaderStream&) = delete;
 
@@ -47,14 +50,16 @@ public:
     // after the read and the deciphering time after the decipher.
     uint32_t ReadChunk(char* buffer, quenzil::reader::MParseTiming* timing = nullptr);
 
-    // The open entry (handle null when none is), for a caller that closes it
-    // through the archive itself; the stream then leaves it alone.
-    MZipFile& Entry() { return _entry; }
+    // Closes the entry through its archive when it is still open (closed
+    // through the archive by someone else, it stays closed). The CRC result
+    // is not reported: a read that reaches the entry's end has checked it.
+    void Close();
 
 private:
     MZipArchive* _archive = nullptr;
     const ISAXDecryptor* _decryptor = nullptr;
-    MZipFile _entry;
+    MZipFile _ownEntry;
+    MZipFile& _entry;
 };
 
 }  // namespace quenzil

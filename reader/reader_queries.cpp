@@ -1,7 +1,7 @@
 // What a reader reports about the file it reads or has read.
 #include "quenzil/reader/sax_reader.h"
 
-#include "quenzil/archive/blob_archive.h"
+#include "quenzil/archive/blob/blob_archive.h"
 
 std::u16string MSAXReader::GetArchiveFileName() const {
     return _blobStore ? _blobStore->GetPath() : std::u16string();

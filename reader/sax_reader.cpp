@@ -1,7 +1,7 @@
 // Construction, the Parse pipeline and the release of its resources.
 #include "quenzil/reader/sax_reader.h"
 
-#include "quenzil/archive/blob_archive.h"
+#include "quenzil/archive/blob/blob_archive.h"
 #include "quenzil/crypt/decryptor.h"
 #include "quenzil/crypt/decryptor_factory.h"
 #include "quenzil/errors/sax_error.h"
@@ -73,10 +73,10 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
     _blobStore = std::make_unique<MSAXBlobArchive>(path);
 
     MZipArchive headerArchive(false);
-    // _StopParsing closes the stream's entry through the header archive, so
-    // the stream has nothing left to close when it goes.
-    quenzil::MHeaderStream header;
-    MZipFile& headerEntry = header.Entry();
+    // The stream reads the header entry; _StopParsing closes it through the
+    // header archive.
+    MZipFile headerEntry;
+    quenzil::MHeaderStream header(headerEntry);
     if (!headerArchive.Open(path)) {
         _blobStore.reset();
         throw MSAXError::MFileOpenRead(path);

@@ -7,8 +7,8 @@
 // registered objects resolve their references. Every failure is thrown as an
 // MSAXError (or a container error that the reader passes on unchanged).
 
-#include "quenzil/archive/blob_read.h"
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/blob/blob_read.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "quenzil/crypt/encryption_level.h"
 #include "quenzil/platform/api.h"
 #include "quenzil/reader/sax_id_map.h"
@@ -43,28 +43,17 @@ public:
     MSAXReader(const MSAXReader&) = delete;
     MSAXReader& operator=(const MSAXReader&) = delete;
 
-    // Reads the project file at file (null-terminated) through root, which
-    // must stay alive until Parse returns. Starts clean every time: the
-    // handler stack, id map and resolver set of an earlier parse are emptied
-    // (helpers stay owned). Throws std::invalid_argument for a null file or
-    // root and std::logic_error when called from inside a running parse.
-    // Failures: MSAXError::MFileOpenRead (not a readable zip container),
-    // MSAXError::MDecryptUnknownLevel and MZipArchiveError::MDeflate from the
-    // descriptor, MSAXError::MNotAKorProjectFile (no "header.xml" or a foreign
-    // root element), MSAXError::MParse (malformed document, also an empty
-    // one), MSAXError::MDeflate (read error in "header.xml" or a blob), and
-    // whatever a handler throws. MSAXError::MStopParsing comes back with tag =
-    // the innermost open element (unchanged when none is open), after the
-    // references have been resolved; after any other failure they are not.
-    // Every parse resource is released on every way out; the encryption level
-    // of the last descriptor read stays readable. After MSAXError::MParse,
-    // GetParseFailure gives the line, column and reason in "header.xml".
+    // Reads the project file at file through root, which must outlive the
+    // call; starts clean every time and releases every parse resource on
+    // every way out. What it throws: docs/library.md, "What Parse throws".
     void Parse(const char16_t* file, ISAXPersist* root);
+    // Parse with the path as a UTF-16 string.
     void Parse(const std::u16string& file, ISAXPersist* root);
-    // The same with a UTF-8 path (whatever the ANSI code page), or a
-    // filesystem path. A null utf8File throws std::invalid_argument.
+    // Parse with a UTF-8 path, whatever the ANSI code page.
     void Parse(const char* utf8File, ISAXPersist* root);
+    // Parse with a UTF-8 path held in a string.
     void Parse(const std::string& utf8File, ISAXPersist* root);
+    // Parse with a filesystem path.
     void Parse(const std::filesystem::path& file, ISAXPersist* root);
 
     // Makes handler current for the children of the element being handled;
@@ -120,20 +109,15 @@ public:
     bool ReadValue(ISAXBlobRead*& blob);
 
     // Writes the deciphered "header.xml" of projectFile to outputFile without
-    // parsing it; true, every failure is thrown. A regular (or new) outputFile
-    // is replaced only once the whole document is written; any failure leaves
-    // it as it was. Anything else (device, FIFO) is written straight through
-    // and never deleted (platform/output_file.h). Failures:
-    // MSAXError::MFileOpenRead (project file), MSAXError::MDecryptUnknownLevel
-    // and MZipArchiveError::MDeflate (descriptor), MSAXError::MNotAKorProjectFile
-    // (no "header.xml"), MSAXError::MFileOpenWrite (outputFile cannot be
-    // opened or is the project file itself, checked before the document is
-    // read; or a write to it fails), MZipArchiveError::MDeflate (read error in
-    // the document).
+    // parsing it; true, every failure is thrown, and a failure leaves a
+    // regular outputFile as it was. What it throws: docs/library.md, "What
+    // ExtractXMLHeader throws".
     static bool ExtractXMLHeader(const char16_t* projectFile, const char16_t* outputFile);
-    // The same with UTF-8 paths (a null one counts as empty), or filesystem paths.
+    // ExtractXMLHeader with UTF-8 paths (a null one counts as empty).
     static bool ExtractXMLHeader(const char* utf8ProjectFile, const char* utf8OutputFile);
+    // ExtractXMLHeader with UTF-8 paths held in strings.
     static bool ExtractXMLHeader(const std::string& utf8ProjectFile, const std::string& utf8OutputFile);
+    // ExtractXMLHeader with filesystem paths.
     static bool ExtractXMLHeader(const std::filesystem::path& projectFile,
                                  const std::filesystem::path& outputFile);
 

@@ -3,7 +3,7 @@
 // handled element and shrinks at its end tag.
 #include "quenzil/reader/sax_reader.h"
 
-#include "quenzil/archive/blob_archive.h"
+#include "quenzil/archive/blob/blob_archive.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/xml/number_text.h"
 

@@ -1,6 +1,6 @@
 #include "quenzil/writer/blob_entries.h"
 
-#include "quenzil/archive/blob_file_info.h"
+#include "quenzil/archive/blob/blob_file_info.h"
 
 #include <algorithm>
 #include <limits>

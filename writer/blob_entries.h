@@ -3,8 +3,8 @@
 // several blob values back to back, stored or deflated, and the writer reports
 // where each value lies so that a document can refer to it by "offset size name".
 
-#include "quenzil/archive/compression_level.h"
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/compression_level.h"
+#include "quenzil/archive/zip/zip_archive.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "quenzil/writer/entry_name_rules.h"
 
-#include "quenzil/archive/blob_value.h"
+#include "quenzil/reader/blob_value.h"
+#include "quenzil/archive/zip/zip_name_fold.h"
 #include "quenzil/platform/code_page.h"
 #include "quenzil/reader/header_stream.h"
 
@@ -9,14 +10,7 @@
 namespace quenzil::writer {
 namespace {
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-    return true;
-}
+using quenzil::zip::FoldedNamesEqual;
 
 // True when Windows opens a device for component: a device name, alone or
 // before an extension, white space before the extension ignored.
@@ -26,10 +20,10 @@ bool IsWindowsDeviceName(std::string_view component) {
     static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN",    "AUX",
                                                                "NUL", "CONIN$", "CONOUT$"};
     for (std::string_view device : kPlain)
-        if (EqualIgnoringAsciiCase(base, device)) return true;
+        if (FoldedNamesEqual(base, device)) return true;
     // COM and LPT with a digit or a superscript one, two or three (UTF-8).
-    if (base.size() < 4 || !(EqualIgnoringAsciiCase(base.substr(0, 3), "COM") ||
-                             EqualIgnoringAsciiCase(base.substr(0, 3), "LPT")))
+    if (base.size() < 4 ||
+        !(FoldedNamesEqual(base.substr(0, 3), "COM") || FoldedNamesEqual(base.substr(0, 3), "LPT")))
         return false;
     const std::string_view number = base.substr(3);
     return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xc2\xb9" ||
@@ -74,16 +68,9 @@ std::string UnusableBlobNameReason(std::string_view name) {
     if (quenzil::platform::MultiByteToWide(quenzil::platform::kCodePageUtf8, name).size() >
         kBlobValueMaxNameLength)
         return "is longer than " + std::to_string(kBlobValueMaxNameLength) + " characters";
-    const std::string lower = AsciiLower(name);
-    if (lower == quenzil::kHeaderEntryName || lower == "blob_0000") return "is reserved";
+    if (FoldedNamesEqual(name, quenzil::kHeaderEntryName) || FoldedNamesEqual(name, "blob_0000"))
+        return "is reserved";
     return {};
-}
-
-std::string AsciiLower(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return lower;
 }
 
 }  // namespace quenzil::writer

@@ -24,7 +24,4 @@ std::string UnsafeEntryNameReason(std::string_view name);
 // ASCII case ignored as entry lookups ignore it).
 std::string UnusableBlobNameReason(std::string_view name);
 
-// name with ASCII letters in lower case, as entry lookups compare names.
-std::string AsciiLower(std::string_view name);
-
 }  // namespace quenzil::writer

@@ -3,8 +3,8 @@
 // 4096-byte chunks the reader deciphers, so a document of any size streams
 // through a fixed buffer.
 
-#include "quenzil/archive/compression_level.h"
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/compression_level.h"
+#include "quenzil/archive/zip/zip_archive.h"
 
 #include <cstdint>
 #include <optional>

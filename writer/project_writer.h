@@ -3,8 +3,8 @@
 // enciphered as a whole), an optional encryption descriptor "blob_0000" and
 // any further entries. Used by tests, benchmarks, samples and `quenzil pack`.
 
-#include "quenzil/archive/compression_level.h"
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/compression_level.h"
+#include "quenzil/archive/zip/zip_archive.h"
 
 #include <cstdint>
 #include <functional>

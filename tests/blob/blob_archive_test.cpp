@@ -1,8 +1,8 @@
 // The blob store: one current entry, reuse by exact name, reopening, the
 // end-tag step, and the blob readers it hands out.
 
-#include "quenzil/archive/blob_archive.h"
-#include "quenzil/archive/blob_read.h"
+#include "quenzil/archive/blob/blob_archive.h"
+#include "quenzil/archive/blob/blob_read.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "tests/blob/blob_fixture.h"
 #include "tests/support/temp_dir.h"

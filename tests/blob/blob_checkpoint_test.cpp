@@ -3,11 +3,11 @@
 // thinned): the bytes, the cost of going back, damage before and after
 // checkpoints, and the CRC check of windows that end at the entry's end.
 
-#include "quenzil/archive/blob_archive.h"
-#include "quenzil/archive/blob_file_info.h"
-#include "quenzil/archive/zip_archive.h"
-#include "quenzil/archive/zip_checkpoints.h"
-#include "quenzil/archive/zip_stats.h"
+#include "quenzil/archive/blob/blob_archive.h"
+#include "quenzil/archive/blob/blob_file_info.h"
+#include "quenzil/archive/zip/zip_archive.h"
+#include "quenzil/archive/zip/zip_checkpoints.h"
+#include "quenzil/archive/zip/zip_stats.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "tests/blob/blob_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -30,13 +30,6 @@ using quenzil::zip::InflateCheckpoint;
 
 constexpr uint32_t kSpacing = 16384;
 constexpr size_t kEntrySize = 3u << 20;
-
-// Sets the spacing of the checkpoints taken while it lives.
-class SpacingForTest {
-public:
-    explicit SpacingForTest(uint32_t bytes) { quenzil::zip::SetInitialCheckpointSpacing(bytes); }
-    ~SpacingForTest() { quenzil::zip::SetInitialCheckpointSpacing(0); }
-};
 
 struct Window {
     int32_t offset;
@@ -126,7 +119,6 @@ public:
 // store (which closes the entry after its last byte, so the checkpoints must
 // outlive it).
 TEST(BlobCheckpoints, WindowsInAnyOrderDeliverTheEntrysBytes) {
-    const SpacingForTest spacing(kSpacing);
     const std::string bytes = ziptest::SampleText(kEntrySize, 5);
     for (ESAXCompressionLevel level : {eSAXCompressionNone, eSAXCompressionFastest, eSAXCompressionBest}) {
         OneEntry fx(bytes, level);
@@ -136,12 +128,13 @@ TEST(BlobCheckpoints, WindowsInAnyOrderDeliverTheEntrysBytes) {
 
             MZipArchive archive;
             ASSERT_TRUE(archive.Open(fx.Path()));
+            archive.KeepCheckpoints(kSpacing);
             MSAXBlobFileInfo blob(&archive, "big");
             for (const Window& w : windows) {
                 ASSERT_EQ(ReadWindow(blob, w), Expected(bytes, w)) << "window at " << w.offset;
             }
 
-            MSAXBlobArchive store(fx.Path());
+            MSAXBlobArchive store(fx.Path(), kSpacing);
             for (const Window& w : windows) {
                 MSAXBlobFileInfo* info = store.GetBlobFileInfo("big", w.offset, w.size);
                 ASSERT_NE(info, nullptr);
@@ -156,12 +149,11 @@ TEST(BlobCheckpoints, WindowsInAnyOrderDeliverTheEntrysBytes) {
 // distance from the entry's start, also when the store has closed the entry
 // in between.
 TEST(BlobCheckpoints, WindowsAlternatingStartAndEndInflateLittleMoreThanOnePass) {
-    const SpacingForTest spacing(kSpacing);
     const std::string bytes = ziptest::SampleText(kEntrySize, 9);
     for (ESAXCompressionLevel level : {eSAXCompressionNone, eSAXCompressionDefault}) {
         SCOPED_TRACE(int(level));
         OneEntry fx(bytes, level);
-        MSAXBlobArchive store(fx.Path());
+        MSAXBlobArchive store(fx.Path(), kSpacing);
         const uint64_t before = ZipBytesProduced();
         for (int k = 0; k < 20; ++k) {
             const Window w =
@@ -206,7 +198,6 @@ std::string ReadAt(MZipArchive& archive, MZipFile& file, uint32_t offset, uint32
 // layer pulls up to a buffer or two beyond a window, so a window that ends
 // that close before the damage may fail too, but never reads as good.
 TEST(BlobCheckpoints, DamagedStreamFailsEveryReadThatReachesTheDamage) {
-    const SpacingForTest spacing(kSpacing);
     const std::string bytes = ziptest::SampleText(2u << 20, 3);
     for (uint32_t damage : {kSpacing / 2, 700000u, uint32_t(bytes.size()) - 5000}) {
         SCOPED_TRACE(damage);
@@ -222,7 +213,7 @@ TEST(BlobCheckpoints, DamagedStreamFailsEveryReadThatReachesTheDamage) {
         // The record layer, after a pass that took checkpoints up to the damage.
         MZipArchive archive;
         ASSERT_TRUE(archive.Open(dir.WideFile("c.zip")));
-        archive.KeepCheckpoints();
+        archive.KeepCheckpoints(kSpacing);
         MZipFile file = archive.OpenFile("big");
         EXPECT_EQ(ReadAt(archive, file, 0, uint32_t(bytes.size())), "failed");
         struct Read {
@@ -245,7 +236,7 @@ TEST(BlobCheckpoints, DamagedStreamFailsEveryReadThatReachesTheDamage) {
         std::vector<Window> windows = Windows(Order::kRandom, int32_t(bytes.size()));
         windows.insert(windows.begin(), {{0, int32_t(damage) - 10}, {int32_t(damage) - 10, 10}});
         windows.push_back({int32_t(damage) - 20, 21});
-        MSAXBlobArchive store(dir.WideFile("c.zip"));
+        MSAXBlobArchive store(dir.WideFile("c.zip"), kSpacing);
         for (const Window& w : windows) {
             SCOPED_TRACE(w.offset);
             const uint64_t end = uint64_t(w.offset) + uint64_t(w.size);
@@ -270,7 +261,6 @@ TEST(BlobCheckpoints, DamagedStreamFailsEveryReadThatReachesTheDamage) {
 // deliver the bytes. A sound entry never fails that way (the windows of the
 // other tests end at its end from checkpoints too).
 TEST(BlobCheckpoints, WindowsEndingAtTheEndCheckTheCrcFromACheckpoint) {
-    const SpacingForTest spacing(kSpacing);
     const std::string sound = ziptest::SampleText(1u << 20, 4);
     for (uint16_t method : {uint16_t(0), uint16_t(8)}) {
         for (size_t changed : {size_t(100), sound.size() - 100}) {
@@ -286,7 +276,7 @@ TEST(BlobCheckpoints, WindowsEndingAtTheEndCheckTheCrcFromACheckpoint) {
             const int32_t size = int32_t(sound.size());
             const Window windows[] = {{0, size},           {size - 50, 50},  {size / 2, 10},
                                       {size - 5000, 5000}, {size / 3, size}, {7, 9}};
-            MSAXBlobArchive store(dir.WideFile("c.zip"));
+            MSAXBlobArchive store(dir.WideFile("c.zip"), kSpacing);
             for (const Window& w : windows) {
                 SCOPED_TRACE(w.offset);
                 const bool toTheEnd = w.offset + w.size >= size;
@@ -384,8 +374,7 @@ TEST(CheckpointIndex, ThinsToABoundedNumberOfPoints) {
 
 // A container keeps the indexes of its most recently opened entries only.
 TEST(CheckpointIndex, CacheKeepsTheMostRecentEntries) {
-    const SpacingForTest spacing(100);
-    CheckpointCache cache;
+    CheckpointCache cache(100);
     EXPECT_EQ(cache.IndexFor(1, 100), nullptr) << "no index for an entry within the spacing";
     for (uint64_t key = 1; key <= quenzil::zip::kMaxIndexedEntries + 1; ++key)
         cache.IndexFor(key, 1000)->Add(PointAt(200));

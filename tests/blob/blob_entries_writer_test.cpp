@@ -1,9 +1,9 @@
 // The writer's blob entries: the placements it reports name the values' bytes
 // when read back as blob value texts through the blob store.
 
-#include "quenzil/archive/blob_archive.h"
-#include "quenzil/archive/blob_value.h"
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/blob/blob_archive.h"
+#include "quenzil/reader/blob_value.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "tests/blob/blob_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "quenzil/writer/blob_entries.h"

@@ -1,7 +1,7 @@
 // Reading blob entries: windows, refills, skipping, reopening, end of entry.
 
-#include "quenzil/archive/blob_file_info.h"
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/blob/blob_file_info.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "tests/blob/blob_fixture.h"
 #include "tests/support/temp_dir.h"

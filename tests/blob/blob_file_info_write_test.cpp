@@ -1,8 +1,8 @@
 // Writing blob entries: blob offsets and sizes, dumps at the buffer's edge,
 // flushing on destruction or Finish().
 
-#include "quenzil/archive/blob_file_info.h"
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/blob/blob_file_info.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "tests/blob/blob_fixture.h"
 #include "tests/support/project_files.h"

@@ -1,7 +1,7 @@
 #include "tests/blob/blob_fixture.h"
 
-#include "quenzil/archive/zip_archive.h"
-#include "quenzil/archive/zip_stats.h"
+#include "quenzil/archive/zip/zip_archive.h"
+#include "quenzil/archive/zip/zip_stats.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Containers with known entry bytes for the blob tests, written and read back
 // through MZipArchive directly so that the blob classes are not their own judge.
 
-#include "quenzil/archive/blob_file_info.h"
-#include "quenzil/archive/compression_level.h"
+#include "quenzil/archive/blob/blob_file_info.h"
+#include "quenzil/archive/zip/compression_level.h"
 
 #include <cstdint>
 #include <string>

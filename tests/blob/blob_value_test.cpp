@@ -1,6 +1,6 @@
 // Reading "offset size name" blob values out of element text.
 
-#include "quenzil/archive/blob_value.h"
+#include "quenzil/reader/blob_value.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The `quenzil` binary on the bundled samples and on writer-made files: each
 // command's output, its error reports and its exit statuses.
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/support/project_files.h"
 #include "tests/support/temp_dir.h"

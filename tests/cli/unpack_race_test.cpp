@@ -1,7 +1,7 @@
 // unpack while another thread swaps each folder it makes for a link to an
 // outside folder and plants links at the names of its files: in every round,
 // nothing lands outside.
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "tests/support/temp_dir.h"
 #include "tools/cli/commands.h"
 

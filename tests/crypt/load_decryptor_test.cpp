@@ -2,7 +2,7 @@
 // short, long, unknown levels, unreadable) and the deciphering of a whole
 // "header.xml" afterwards through the same archive.
 
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "quenzil/crypt/decryptor_factory.h"
 #include "quenzil/crypt/word_cipher.h"
 #include "quenzil/errors/sax_error.h"

@@ -1,7 +1,7 @@
 #include "tests/hostile/hostile_fixture.h"
 
-#include "quenzil/archive/blob_file_info.h"
-#include "quenzil/archive/blob_read.h"
+#include "quenzil/archive/blob/blob_file_info.h"
+#include "quenzil/archive/blob/blob_read.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "quenzil/reader/sax_reader.h"

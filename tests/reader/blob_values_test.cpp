@@ -5,8 +5,8 @@
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/project_files.h"
 
-#include "quenzil/archive/blob_file_info.h"
-#include "quenzil/archive/zip_stats.h"
+#include "quenzil/archive/blob/blob_file_info.h"
+#include "quenzil/archive/zip/zip_stats.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "quenzil/writer/blob_entries.h"

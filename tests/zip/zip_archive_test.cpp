@@ -1,8 +1,8 @@
 // The container class: entry search, reading and writing through MZipArchive,
 // and the exceptions it turns result codes into.
 
-#include "quenzil/archive/zip_archive.h"
-#include "quenzil/archive/zip_stats.h"
+#include "quenzil/archive/zip/zip_archive.h"
+#include "quenzil/archive/zip/zip_stats.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"

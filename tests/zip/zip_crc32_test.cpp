@@ -1,7 +1,7 @@
 // The folding CRC-32 against zlib's: every start alignment, the lengths at the
 // folding thresholds, and CRCs continued across uneven pieces.
 
-#include "quenzil/archive/zip_crc32.h"
+#include "quenzil/archive/zip/zip_crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

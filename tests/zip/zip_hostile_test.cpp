@@ -1,8 +1,8 @@
 // Every truncation and every single-byte corruption of a small valid archive
 // is opened and read without a crash, a hang or an out-of-bounds access.
 
-#include "quenzil/archive/zip_archive.h"
-#include "quenzil/archive/zip_records.h"
+#include "quenzil/archive/zip/zip_archive.h"
+#include "quenzil/archive/zip/zip_records.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"

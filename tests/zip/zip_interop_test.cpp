@@ -2,9 +2,9 @@
 // byte-exactly, and archives we write pass Info-ZIP unzip -t and Python's
 // zipfile testzip(). Skipped when a tool is not installed.
 
-#include "quenzil/archive/zip_archive.h"
+#include "quenzil/archive/zip/zip_archive.h"
 #include "tests/support/le_bytes.h"
-#include "tests/support/project_files.h"
+#include "tests/support/read_entry.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"
 

@@ -2,7 +2,7 @@
 // directory, checking local headers and delivering entry data, over archives
 // assembled byte by byte.
 
-#include "quenzil/archive/zip_records.h"
+#include "quenzil/archive/zip/zip_records.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"

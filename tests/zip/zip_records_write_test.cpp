@@ -1,8 +1,8 @@
 // The record layer's writing side: headers, flags, dates and signatures of
 // written entries, limits of the format, and failing file functions.
 
-#include "quenzil/archive/zip_dos_date.h"
-#include "quenzil/archive/zip_records.h"
+#include "quenzil/archive/zip/zip_dos_date.h"
+#include "quenzil/archive/zip/zip_records.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/zip/zip_fixture.h"

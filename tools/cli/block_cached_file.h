@@ -3,7 +3,7 @@
 // reads (headers, names, short entries) from a few cached 64 KiB blocks of
 // the file, instead of a seek and a read of the file each.
 
-#include "quenzil/archive/zip_records.h"
+#include "quenzil/archive/zip/zip_records.h"
 
 namespace quenzil::cli {
 

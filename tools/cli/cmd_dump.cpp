@@ -1,12 +1,12 @@
 // quenzil dump: the document of a project file as a stream of elements, for
 // converters in other languages that link nothing.
-#include "quenzil/archive/blob_value.h"
-#include "quenzil/archive/zip_name_index.h"
+#include "quenzil/reader/blob_value.h"
 #include "quenzil/platform/code_page.h"
 #include "quenzil/reader/sax_reader.h"
 #include "quenzil/xml/number_text.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/container_listing.h"
+#include "tools/cli/entry_lookup.h"
 #include "tools/cli/error_report.h"
 #include "tools/cli/json_report.h"
 #include "tools/cli/text.h"
@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,26 +34,6 @@ struct ElementRecord {
     bool inside = false;  // the blob's bytes lie inside the entry
 };
 
-// The container's entry sizes, found by name as the reader finds blob entries
-// (ASCII case ignored).
-class EntrySizes {
-public:
-    explicit EntrySizes(const ContainerListing& listing) {
-        for (const EntryListing& entry : listing.entries)
-            _byKey.emplace(quenzil::zip::FoldedNameKey(entry.name), std::make_pair(entry.name, entry.size));
-    }
-    // The size of the entry named name; nothing when there is none.
-    std::optional<uint32_t> Find(const std::string& name) const {
-        const auto [first, last] = _byKey.equal_range(quenzil::zip::FoldedNameKey(name));
-        for (auto at = first; at != last; ++at)
-            if (quenzil::zip::FoldedNamesEqual(at->second.first, name)) return at->second.second;
-        return std::nullopt;
-    }
-
-private:
-    std::unordered_multimap<uint64_t, std::pair<std::string, uint32_t>> _byKey;
-};
-
 // The reader with a look at every element: its depth, text and attributes,
 // which handlers do not get. One record per element is handed to emit as the
 // reader takes the element (at its first child or its end), in document order.
@@ -63,7 +42,7 @@ private:
 template <typename Emit>
 class DumpReader : public MSAXReader {
 public:
-    DumpReader(const EntrySizes& entries, Emit emit) : _entries(entries), _emit(std::move(emit)) {
+    DumpReader(const EntryLookup& entries, Emit emit) : _entries(entries), _emit(std::move(emit)) {
         SetKeepIds(false);
     }
 
@@ -81,10 +60,10 @@ protected:
         MSAXBlobValue blob;
         if (!record.isId && ParseBlobValue(_text, blob) == ESAXBlobValueParse::eValid) {
             record.blobEntry = Utf8(blob.entryName);
-            const std::optional<uint32_t> size = _entries.Find(
+            const std::optional<EntryLookup::Found> entry = _entries.Find(
                 quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageAnsi, blob.entryName));
-            record.entryFound = size.has_value();
-            record.inside = size && int64_t(blob.offset) + blob.size <= int64_t(*size);
+            record.entryFound = entry.has_value();
+            record.inside = entry && int64_t(blob.offset) + blob.size <= int64_t(entry->size);
             record.blob = std::move(blob);
         }
         _emit(record);
@@ -103,7 +82,7 @@ protected:
     }
 
 private:
-    const EntrySizes& _entries;
+    const EntryLookup& _entries;
     Emit _emit;
     // The attributes of the open elements, outermost first.
     std::vector<std::vector<std::pair<std::string, std::string>>> _open;
@@ -161,7 +140,7 @@ template <typename Emit>
 void DumpDocument(const std::string& file, Emit emit) {
     const std::u16string path = PathArg(file);
     const ContainerListing listing = ListContainer(path);
-    const EntrySizes entries(listing);
+    const EntryLookup entries(listing.entries);
     DumpReader<Emit> reader(entries, std::move(emit));
     TakeEverything root;
     reader.Parse(path, &root);

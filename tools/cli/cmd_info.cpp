@@ -1,5 +1,6 @@
 // quenzil info: what a project file holds, from the container to the document.
-#include "quenzil/archive/blob_value.h"
+#include "quenzil/reader/blob_value.h"
+#include "quenzil/archive/zip/zip_name_fold.h"
 #include "quenzil/exports/version_extractor.h"
 #include "quenzil/platform/code_page.h"
 #include "quenzil/platform/diagnostics.h"
@@ -22,17 +23,9 @@
 namespace quenzil::cli {
 namespace {
 
-std::string UpperAscii(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return upper;
-}
-
 const EntryListing* FindEntry(const ContainerListing& listing, std::string_view name) {
-    const std::string wanted = UpperAscii(name);
     for (const EntryListing& entry : listing.entries)
-        if (UpperAscii(entry.name) == wanted) return &entry;
+        if (quenzil::zip::FoldedNamesEqual(entry.name, name)) return &entry;
     return nullptr;
 }
 

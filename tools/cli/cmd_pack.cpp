@@ -1,5 +1,6 @@
 // quenzil pack: writes a project file from a header document and blob files.
-#include "quenzil/archive/blob_value.h"
+#include "quenzil/reader/blob_value.h"
+#include "quenzil/archive/zip/zip_name_fold.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "quenzil/platform/file_problem.h"
 #include "quenzil/reader/header_stream.h"
@@ -44,9 +45,8 @@ BlobArg ParseBlobArg(const std::string& text, const std::vector<BlobArg>& earlie
     BlobArg blob{text.substr(0, equals), text.substr(equals + 1)};
     const std::string unusable = quenzil::writer::UnusableBlobNameReason(blob.name);
     if (!unusable.empty()) throw UsageError{"blob name '" + blob.name + "' " + unusable};
-    const std::string lower = quenzil::writer::AsciiLower(blob.name);
     for (const BlobArg& other : earlier)
-        if (quenzil::writer::AsciiLower(other.name) == lower)
+        if (quenzil::zip::FoldedNamesEqual(other.name, blob.name))
             throw UsageError{"blob name '" + blob.name + "' given twice (names ignore case)"};
     return blob;
 }
@@ -242,10 +242,9 @@ private:
         // (so no two --blob names differ only so); the value names the entry
         // as it is stored.
         PlaceholderStream placeholders([&](const std::string& name, bool inCData) {
-            const std::string lower = quenzil::writer::AsciiLower(name);
             size_t index = 0;
             while (index < _plan.blobs.size() &&
-                   quenzil::writer::AsciiLower(_plan.blobs[index].name) != lower)
+                   !quenzil::zip::FoldedNamesEqual(_plan.blobs[index].name, name))
                 ++index;
             if (index == _plan.blobs.size())
                 throw InputError{"the header refers to blob '" + Shown(name) + "', which no --blob gives"};

@@ -1,5 +1,5 @@
 // quenzil unpack: every entry of a project file written below a folder.
-#include "quenzil/archive/zip_name_index.h"
+#include "quenzil/archive/zip/zip_name_index.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/platform/folder.h"
 #include "quenzil/platform/replace_batch.h"

@@ -1,6 +1,6 @@
 #include "tools/cli/container_listing.h"
 
-#include "quenzil/archive/zip_records.h"
+#include "quenzil/archive/zip/zip_records.h"
 #include "quenzil/errors/sax_error.h"
 #include "tools/cli/block_cached_file.h"
 #include "tools/cli/text.h"

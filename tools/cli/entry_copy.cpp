@@ -1,8 +1,9 @@
 #include "tools/cli/entry_copy.h"
 
-#include "quenzil/archive/zip_name_index.h"
+#include "quenzil/archive/zip/zip_name_index.h"
+#include "quenzil/archive/zip/zip_name_fold.h"
 #include "tools/cli/container_listing.h"
-#include "quenzil/archive/zip_records.h"
+#include "quenzil/archive/zip/zip_records.h"
 #include "quenzil/errors/sax_error.h"
 #include "tools/cli/output_target.h"
 #include "tools/cli/text.h"
@@ -11,17 +12,6 @@ namespace quenzil::cli {
 namespace {
 
 constexpr uint32_t kBlock = 256 * 1024;
-
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -118,7 +108,7 @@ size_t FindEntry(const std::vector<std::string>& names, const std::string& name)
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) return i;
     for (size_t i = 0; i < names.size(); ++i)
-        if (EqualIgnoringAsciiCase(names[i], name)) return i;
+        if (quenzil::zip::FoldedNamesEqual(names[i], name)) return i;
     return names.size();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The entries of a container by name, for checking blob values against them.
 
-#include "quenzil/archive/zip_name_index.h"
+#include "quenzil/archive/zip/zip_name_fold.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,7 +12,8 @@
 
 namespace quenzil::cli {
 
-// The entries by name, ASCII case ignored as the container compares names, in
+// The entries by name, ASCII case ignored as the container compares names
+// (quenzil/archive/zip/zip_name_fold.h), in
 // an open-addressing table: a blob value's entry costs one look-up, so a
 // document with many values is checked in time linear in entries plus values.
 // Each slot holds part of its name's hash and where the name and size lie in
@@ -53,6 +54,7 @@ public:
 
     // The first entry in directory order named name (whose Hash is hash);
     // nothing when none is.
+    std::optional<Found> Find(std::string_view name) const { return Find(name, Hash(name)); }
     std::optional<Found> Find(std::string_view name, uint64_t hash) const {
         for (size_t at = size_t(hash) & (_slots.size() - 1);; at = (at + 1) & (_slots.size() - 1)) {
             const Slot& slot = _slots[at];

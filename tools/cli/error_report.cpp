@@ -1,6 +1,6 @@
 #include "tools/cli/error_report.h"
 
-#include "quenzil/archive/zip_open_problem.h"
+#include "quenzil/archive/zip/zip_open_problem.h"
 #include "quenzil/errors/sax_error.h"
 #include "quenzil/errors/zip_archive_error.h"
 #include "quenzil/exports/error_text.h"
