@@ -121,14 +121,21 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 namespace {
-int g_standardOutputError = 0;  // errno of the first failed write or flush of standard output
+bool g_standardOutputFailed = false;  // a write or flush of standard output failed
+int g_standardOutputError = 0;        // errno of the first such failure, 0 when the system gave none
+
+void StandardOutputFailed() {
+    if (g_standardOutputFailed) return;
+    g_standardOutputFailed = true;
+    g_standardOutputError = errno;
+}
 }  // namespace
 
 void PrintText(std::string_view bytes) {
-    if (g_standardOutputError != 0) return;
+    if (g_standardOutputFailed) return;
     errno = 0;
     if (quenzil::platform::WriteStream(stdout, bytes.data(), bytes.size()) != bytes.size())
-        g_standardOutputError = errno != 0 ? errno : EIO;
+        StandardOutputFailed();
 }
 
 void Print(const char* format, ...) {
@@ -151,14 +158,15 @@ void Print(const char* format, ...) {
 }
 
 bool FlushStandardOutput() {
-    if (g_standardOutputError != 0) return false;
+    if (g_standardOutputFailed) return false;
     const bool flushed = quenzil::platform::FlushStream(stdout);
-    if (!flushed) g_standardOutputError = errno != 0 ? errno : EIO;
+    if (!flushed) StandardOutputFailed();
     return flushed;
 }
 
 std::string TakeStandardOutputFailure() {
     const int error = g_standardOutputError;
+    g_standardOutputFailed = false;
     g_standardOutputError = 0;
     return error == 0 ? std::string() : std::strerror(error);
 }
