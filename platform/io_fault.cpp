@@ -9,6 +9,7 @@ namespace {
 std::atomic<uint64_t> g_calls{0};
 std::atomic<uint64_t> g_countdown{0};  // 0: disarmed
 std::atomic<bool> g_injected{false};
+std::atomic<bool> g_thenRemove{false};  // the next removal after the fault fails too
 IoCall g_kind = IoCall::kAny;
 IoFault g_fault = IoFault::kNone;
 
@@ -27,7 +28,8 @@ bool Applies(IoFault fault, IoCall kind) {
 
 }  // namespace
 
-void ArmIoFault(IoCall kind, uint64_t nth, IoFault fault) {
+void ArmIoFault(IoCall kind, uint64_t nth, IoFault fault, bool thenRemove) {
+    g_thenRemove = thenRemove;
     g_kind = kind;
     g_fault = fault;
     g_calls = 0;
@@ -35,7 +37,10 @@ void ArmIoFault(IoCall kind, uint64_t nth, IoFault fault) {
     g_countdown = nth;
 }
 
-void DisarmIoFault() { g_countdown = 0; }
+void DisarmIoFault() {
+    g_countdown = 0;
+    g_thenRemove = false;
+}
 
 uint64_t IoCallsMade() { return g_calls; }
 
@@ -43,6 +48,7 @@ bool IoFaultInjected() { return g_injected; }
 
 IoFault TakeIoFault(IoCall kind) {
     ++g_calls;
+    if (kind == IoCall::kRemove && g_injected && g_thenRemove.exchange(false)) return IoFault::kIoError;
     if (g_countdown == 0 || (g_kind != IoCall::kAny && g_kind != kind) || !Applies(g_fault, kind))
         return IoFault::kNone;
     if (--g_countdown != 0) return IoFault::kNone;

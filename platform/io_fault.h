@@ -27,8 +27,10 @@ enum class IoFault {
 
 #ifdef QUENZIL_IO_FAULTS
 // Arms the switch: the nth call (1-based) that kind and fault apply to gets
-// fault. Resets the counts.
-void ArmIoFault(IoCall kind, uint64_t nth, IoFault fault);
+// fault. With thenRemove, the first removal of a file after it fails too
+// (EIO), as the cleanup after a failure meets a disk that is still refusing.
+// Resets the counts.
+void ArmIoFault(IoCall kind, uint64_t nth, IoFault fault, bool thenRemove = false);
 // Disarms it; the counts stay readable.
 void DisarmIoFault();
 // File calls made since the last ArmIoFault (of any kind).

@@ -34,4 +34,8 @@ struct ReplaceBatch::State {
     }
 };
 
+// Removes a temporary file that will not be renamed (inside folder when
+// given, tried again when refused for a moment) and forgets its slot.
+void DiscardTemp(const Folder* folder, const NativeString& temp, int registrySlot);
+
 }  // namespace quenzil::platform

@@ -3,14 +3,11 @@
 
 #include "quenzil/platform/io_fault.h"
 #include "quenzil/platform/native_path.h"
-#include "quenzil/platform/replace_batch_state.h"
-#include "quenzil/platform/temp_registry.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -85,60 +82,5 @@ Folder::Kind Folder::KindOf(std::u16string_view name) const {
 std::string Folder::ShownPath() const { return _state->path; }
 
 std::u16string Folder::NameKey(std::u16string_view name) { return std::u16string(name); }
-
-ReplaceBatch::~ReplaceBatch() {
-    for (const PendingReplacement& file : _state->files) {
-        unlinkat(file.folder->Handle().fd, file.temp.c_str(), 0);
-        UnregisterTempFile(file.registrySlot);
-    }
-}
-
-std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
-    std::vector<std::pair<size_t, OutputFailure>> failed;
-    const std::vector<PendingReplacement> files = _state->TakeAll();
-    if (files.empty()) return failed;
-    // The bytes of every file reach the disk before any target is replaced:
-    // one flush of each file system they lie on where the system has it,
-    // else the output layer flushed each file before handing it over.
-    int flushed = 0;
-#if defined(__linux__)
-    std::vector<dev_t> devices;
-    const Folder* seen = nullptr;
-    for (const PendingReplacement& file : files) {
-        if (file.folder.get() == seen) continue;
-        seen = file.folder.get();
-        struct stat st;
-        if (fstat(seen->Handle().fd, &st) != 0 ||
-            std::find(devices.begin(), devices.end(), st.st_dev) != devices.end())
-            continue;
-        devices.push_back(st.st_dev);
-        if ((FailsWithErrno(IoCall::kFlush) || syncfs(seen->Handle().fd) != 0) && flushed == 0)
-            flushed = errno;
-    }
-#endif
-    for (size_t i = 0; i < files.size(); ++i) {
-        const PendingReplacement& file = files[i];
-        const int fd = file.folder->Handle().fd;
-        OutputFailure failure;
-        failure.systemError = flushed;
-        if (flushed == 0 && (FailsWithErrno(IoCall::kRename) ||
-                             renameat(fd, file.temp.c_str(), fd, file.target.c_str()) != 0)) {
-            failure.systemError = errno;
-            failure.atRename = true;
-        }
-        if (failure.systemError != 0) {
-            unlinkat(fd, file.temp.c_str(), 0);
-            failed.emplace_back(i, failure);
-        }
-        UnregisterTempFile(file.registrySlot);
-    }
-    // The new names last only once their folders are on the disk too.
-    const Folder* synced = nullptr;
-    for (const PendingReplacement& file : files) {
-        if (file.folder.get() != synced) fsync(file.folder->Handle().fd);
-        synced = file.folder.get();
-    }
-    return failed;
-}
 
 }  // namespace quenzil::platform

@@ -1,9 +1,8 @@
 #include "quenzil/platform/folder.h"
 #include "quenzil/platform/win32/folder_state.h"
+#include "quenzil/platform/win32/io_fault_calls.h"
 
 #include "quenzil/platform/code_page.h"
-#include "quenzil/platform/replace_batch_state.h"
-#include "quenzil/platform/temp_registry.h"
 #include "quenzil/platform/win32/wide_string.h"
 
 #include <filesystem>
@@ -15,6 +14,7 @@ namespace {
 // Opens a folder for holding; with noFollow a reparse point there is opened
 // itself (and then refused), not what it points to.
 HANDLE OpenFolderHandle(const std::wstring& path, bool noFollow) {
+    if (win32::FailsWithLastError(IoCall::kOpen)) return INVALID_HANDLE_VALUE;
     return CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
@@ -57,12 +57,14 @@ std::shared_ptr<const Folder> Folder::Open(const std::u16string& path, OutputFai
     const std::wstring native = win32::ToSystem(path);
     if (native.empty()) return Refused(failure, ERROR_PATH_NOT_FOUND);
     HANDLE handle = OpenFolderHandle(native, false);
+    DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (handle == INVALID_HANDLE_VALUE && GetFileAttributesW(native.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(native), error);
+        std::error_code made;
+        std::filesystem::create_directories(std::filesystem::path(native), made);
         handle = OpenFolderHandle(native, false);
+        error = GetLastError();
     }
-    if (handle == INVALID_HANDLE_VALUE) return Refused(failure, GetLastError());
+    if (handle == INVALID_HANDLE_VALUE) return Refused(failure, error);
     return Held(handle, native, nullptr, failure);
 }
 
@@ -71,7 +73,8 @@ std::shared_ptr<const Folder> Folder::OpenChild(std::u16string_view name, Output
     if (native.empty() || native.find_first_of(L"\\/:") != std::wstring::npos)
         return Refused(failure, ERROR_INVALID_NAME);
     const std::wstring path = _state->path + L"\\" + native;
-    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    if ((win32::FailsWithLastError(IoCall::kMakeDirectory) || !CreateDirectoryW(path.c_str(), nullptr)) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
         return Refused(failure, GetLastError());
     const HANDLE handle = OpenFolderHandle(path, true);
     if (handle == INVALID_HANDLE_VALUE) return Refused(failure, GetLastError());
@@ -96,34 +99,6 @@ std::u16string Folder::NameKey(std::u16string_view name) {
     std::wstring key = win32::ToSystem(name);
     if (!key.empty()) CharUpperBuffW(&key[0], DWORD(key.size()));
     return win32::FromSystem(key);
-}
-
-ReplaceBatch::~ReplaceBatch() {
-    for (const PendingReplacement& file : _state->files) {
-        DeleteFileW(file.temp.c_str());
-        UnregisterTempFile(file.registrySlot);
-    }
-}
-
-std::vector<std::pair<size_t, OutputFailure>> ReplaceBatch::Commit() {
-    std::vector<std::pair<size_t, OutputFailure>> failed;
-    const std::vector<PendingReplacement> files = _state->TakeAll();
-    // Each file was flushed before it was handed over (Windows has no flush
-    // of a whole volume for an ordinary process); the renames are written
-    // through.
-    for (size_t i = 0; i < files.size(); ++i) {
-        const PendingReplacement& file = files[i];
-        if (!MoveFileExW(file.temp.c_str(), file.target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            OutputFailure failure;
-            failure.systemError = int(GetLastError());
-            failure.atRename = true;
-            DeleteFileW(file.temp.c_str());
-            failed.emplace_back(i, failure);
-        }
-        UnregisterTempFile(file.registrySlot);
-    }
-    return failed;
 }
 
 }  // namespace quenzil::platform

@@ -816,6 +816,8 @@ TEST_F(CliTest, EveryCommandReportsAFailedWriteToStandardOutput) {
                                                "info --json " + sample,
                                                "version " + sample,
                                                "test " + sample,
+                                               "dump " + sample,
+                                               "dump --json " + sample,
                                                "extract " + sample,
                                                "extract " + sample + " -",
                                                "cat " + sample + " header.xml",

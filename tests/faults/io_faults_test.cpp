@@ -17,7 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -59,28 +63,53 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     return files;
 }
 
+#if !defined(O_BINARY)
+#define O_BINARY 0
+#endif
+
+// Points the standard output and error descriptors at two files while it
+// lives; on Windows the system's standard handles follow the descriptors.
+class StandardStreamsTo {
+public:
+    StandardStreamsTo(const fs::path& out, const fs::path& err) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _savedOut = dup(1);
+        _savedErr = dup(2);
+        Point(1, out);
+        Point(2, err);
+    }
+    ~StandardStreamsTo() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(_savedOut, 1);
+        dup2(_savedErr, 2);
+        close(_savedOut);
+        close(_savedErr);
+    }
+    StandardStreamsTo(const StandardStreamsTo&) = delete;
+    StandardStreamsTo& operator=(const StandardStreamsTo&) = delete;
+
+private:
+    static void Point(int stream, const fs::path& file) {
+        const int fd = open(file.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
+        dup2(fd, stream);
+        close(fd);
+    }
+    int _savedOut, _savedErr;
+};
+
 // Runs the tool in-process with standard output and standard error sent to files.
 Outcome RunTool(std::vector<std::string> args, const fs::path& scratch) {
     const fs::path out = scratch / "stdout", err = scratch / "stderr";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = dup(1), savedErr = dup(2);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    close(outFd);
-    close(errFd);
     args.insert(args.begin(), "quenzil");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
-    const int status = quenzil::cli::Main(int(argv.size()), argv.data());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(savedOut, 1);
-    dup2(savedErr, 2);
-    close(savedOut);
-    close(savedErr);
+    int status;
+    {
+        const StandardStreamsTo redirected(out, err);
+        status = quenzil::cli::Main(int(argv.size()), argv.data());
+    }
     Outcome outcome;
     outcome.ok = status == 0;
     outcome.result = FileBytes(out);
@@ -155,7 +184,8 @@ std::vector<Case> Cases() {
         {"ConvertToUnicode", "OUT.txt",
          [](const fs::path& dir) {
              return RunLibrary([&](std::string&) {
-                 return ConvertToUnicode((kSources + "/notes.txt").c_str(), (dir / "OUT.txt").c_str());
+                 return ConvertToUnicode((kSources + "/notes.txt").c_str(),
+                                         (dir / "OUT.txt").string().c_str());
              });
          }},
         {"quenzil version", "", tool({"version", project})},
@@ -166,6 +196,8 @@ std::vector<Case> Cases() {
         {"quenzil pack", "OUT.kpf",
          tool({"pack", "OUT.kpf", "--header", kSources + "/shed.xml", "--level", "1", "--key", "7", "--blob",
                "drawing=" + kSources + "/drawing.svg", "--blob", "notes=" + kSources + "/notes.txt"})},
+        {"quenzil convert -", "", tool({"convert", kSources + "/notes.txt", "-"})},
+        {"quenzil dump", "", tool({"dump", project})},
         {"quenzil cat", "", tool({"cat", project, "drawing"})},
         {"quenzil unpack", "OUT", tool({"unpack", project, "OUT"})},
     };
@@ -188,11 +220,21 @@ bool LinePerEntry(const std::string& message) {
 }
 
 // The faults each run tries: the failures on every kind of call, the retried
-// ones where they apply.
-const std::vector<std::pair<IoFault, const char*>> kFaults = {
-    {IoFault::kIoError, "EIO"},          {IoFault::kNoSpace, "ENOSPC"},
-    {IoFault::kDenied, "EACCES"},        {IoFault::kInterrupted, "EINTR"},
-    {IoFault::kShortRead, "short read"}, {IoFault::kShortWrite, "short write"},
+// ones where they apply, and a failure whose cleanup finds its first removal
+// refused too.
+struct Fault {
+    IoFault fault;
+    const char* name;
+    bool thenRemove = false;
+};
+const std::vector<Fault> kFaults = {
+    {IoFault::kIoError, "EIO"},
+    {IoFault::kNoSpace, "ENOSPC"},
+    {IoFault::kDenied, "EACCES"},
+    {IoFault::kInterrupted, "EINTR"},
+    {IoFault::kShortRead, "short read"},
+    {IoFault::kShortWrite, "short write"},
+    {IoFault::kIoError, "EIO, then EIO on removing", true},
 };
 
 class Driver {
@@ -201,12 +243,12 @@ public:
 
     // Runs the case with fault on the N-th call, N = 1, 2, ..., existing says
     // whether the output is there beforehand.
-    void Sweep(IoFault fault, const char* faultName, bool existing, Row& row) {
+    void Sweep(const Fault& fault, bool existing, Row& row) {
         // Stops at the first run with no fault; the bound only guards a loop.
         for (uint64_t n = 1; n < 100000; ++n) {
             Prepare(existing);
             const auto before = Snapshot(_dir);
-            quenzil::platform::ArmIoFault(IoCall::kAny, n, fault);
+            quenzil::platform::ArmIoFault(IoCall::kAny, n, fault.fault, fault.thenRemove);
             const Outcome outcome = _case.run(_dir);
             quenzil::platform::DisarmIoFault();
             row.calls += quenzil::platform::IoCallsMade();
@@ -215,11 +257,11 @@ public:
                 return;
             }
             ++row.injected;
-            Check(outcome, before, fault, faultName, existing, n, row);
+            Check(outcome, before, fault.fault, fault.name, existing, n, row);
             // A run without faults on the same paths succeeds.
             const Outcome later = _case.run(_dir);
             EXPECT_TRUE(later.ok && later.result == _reference.result)
-                << _case.name << " after " << faultName << " on call " << n << ": " << later.message;
+                << _case.name << " after " << fault.name << " on call " << n << ": " << later.message;
         }
     }
 
@@ -227,6 +269,11 @@ public:
         Prepare(false);
         _reference = _case.run(_dir);
         ASSERT_TRUE(_reference.ok) << _case.name << ": " << _reference.message;
+        // A command without an output file prints its result: were it not
+        // captured, the checks on standard output would check nothing.
+        if (_case.output.empty() && _case.name.rfind("quenzil ", 0) == 0) {
+            ASSERT_FALSE(_reference.result.empty()) << _case.name << ": standard output not captured";
+        }
         _referenceFiles = Snapshot(_dir);
     }
 
@@ -302,7 +349,9 @@ private:
 TEST(IoFaults, EveryFileCallFailsInTurn) {
     // Thousands of outputs are committed, each flushed to the disk: in memory
     // when the system offers a folder there, so the sweep takes seconds.
+#if !defined(_WIN32)
     if (fs::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
+#endif
     qtest::TempDir temp;
     std::ostringstream table;
     char line[200];
@@ -313,9 +362,9 @@ TEST(IoFaults, EveryFileCallFailsInTurn) {
         Row row;
         Driver driver(c, temp.path());
         driver.Reference();
-        for (const auto& [fault, name] : kFaults) {
-            driver.Sweep(fault, name, false, row);
-            if (!c.output.empty()) driver.Sweep(fault, name, true, row);
+        for (const Fault& fault : kFaults) {
+            driver.Sweep(fault, false, row);
+            if (!c.output.empty()) driver.Sweep(fault, true, row);
         }
         std::snprintf(line, sizeof line, "%-20s %10llu %9llu %9llu %8llu %10llu %15llu\n", c.name.c_str(),
                       (unsigned long long)row.calls, (unsigned long long)row.injected,

@@ -107,7 +107,7 @@ void PrintTextRecord(const ElementRecord& r) {
                 " of entry \"" + Shown(r.blobEntry) + "\"";
         line += !r.entryFound ? " (no such entry)" : r.inside ? "" : " (outside the entry)";
     }
-    std::printf("%s\n", line.c_str());
+    Print("%s\n", line.c_str());
 }
 
 // One element as a JSON object on one line.
@@ -150,14 +150,14 @@ void DumpDocument(const std::string& file, Emit emit) {
 }
 
 int DumpJson(const std::string& file) {
-    std::printf("{\n  \"file\": %s,\n  \"elements\": [", JsonWriter::Quote(JsonFileName(file)).c_str());
+    Print("{\n  \"file\": %s,\n  \"elements\": [", JsonWriter::Quote(JsonFileName(file)).c_str());
     size_t count = 0;
     const std::optional<ErrorDescription> failure = TryFile(file, [&] {
         DumpDocument(file, [&count](const ElementRecord& record) {
-            std::printf("%s\n    %s", count++ == 0 ? "" : ",", JsonRecord(record).c_str());
+            Print("%s\n    %s", count++ == 0 ? "" : ",", JsonRecord(record).c_str());
         });
     });
-    std::fputs(count == 0 ? "],\n" : "\n  ],\n", stdout);
+    PrintText(count == 0 ? "],\n" : "\n  ],\n");
     // The outcome closes the object: known only once the whole document is
     // read. It is written as an object of its own whose opening brace is
     // dropped, so its members continue the object opened above.
@@ -166,7 +166,7 @@ int DumpJson(const std::string& file) {
     WriteOutcome(outcome, failure ? &failure->error : nullptr);
     outcome.End();
     std::string text = outcome.Text();
-    std::fputs(text.substr(text.find('\n') + 1).c_str(), stdout);
+    PrintText(std::string_view(text).substr(text.find('\n') + 1));
     return failure ? failure->exitStatus : kExitOk;
 }
 

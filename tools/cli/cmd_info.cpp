@@ -150,30 +150,30 @@ std::string VersionText(const ILBVersionExtractor& v) {
 
 // The file and the container's entries: what is known once the directory is read.
 void PrintContainerText(const InfoReport& r) {
-    std::printf("file: %s\n", ShownArg(r.file).c_str());
+    Print("file: %s\n", ShownArg(r.file).c_str());
     const size_t count = r.listing.entries.size();
-    std::printf("container: %zu %s, end record %s\n", count, count == 1 ? "entry" : "entries",
-                SignatureName(r.listing.endAlternative));
-    std::printf("  %-8s %10s %10s %-5s %s\n", "method", "packed", "size", "sig", "name");
+    Print("container: %zu %s, end record %s\n", count, count == 1 ? "entry" : "entries",
+          SignatureName(r.listing.endAlternative));
+    Print("  %-8s %10s %10s %-5s %s\n", "method", "packed", "size", "sig", "name");
     for (const EntryListing& e : r.listing.entries) {
         std::string signature = SignatureName(e.centralAlternative);
         if (e.localAlternative != e.centralAlternative)
             signature += std::string("/") + SignatureName(e.localAlternative);
-        std::printf("  %-8s %10u %10u %-5s %s\n", MethodName(e.method).c_str(), e.compressedSize, e.size,
-                    signature.c_str(), ShownArg(e.name).c_str());
+        Print("  %-8s %10u %10u %-5s %s\n", MethodName(e.method).c_str(), e.compressedSize, e.size,
+              signature.c_str(), ShownArg(e.name).c_str());
     }
 }
 
 void PrintDocumentText(const InfoReport& r) {
-    std::printf("encryption: %s\n", EncryptionText(r).c_str());
-    std::printf("elements: %llu\n", static_cast<unsigned long long>(r.counts->elements));
-    std::printf("ids: %llu\n", static_cast<unsigned long long>(r.counts->ids));
-    std::printf("blob values: %llu\n", static_cast<unsigned long long>(r.counts->blobValues));
-    std::printf("version: %s\n", VersionText(r.counts->version).c_str());
+    Print("encryption: %s\n", EncryptionText(r).c_str());
+    Print("elements: %llu\n", static_cast<unsigned long long>(r.counts->elements));
+    Print("ids: %llu\n", static_cast<unsigned long long>(r.counts->ids));
+    Print("blob values: %llu\n", static_cast<unsigned long long>(r.counts->blobValues));
+    Print("version: %s\n", VersionText(r.counts->version).c_str());
     if (!r.showTiming) return;
-    std::printf("timing (ms):\n");
+    Print("timing (ms):\n");
     for (const TimingLine& line : SplitTimingReport(r.timing))
-        std::printf("  %-14s %f\n", (line.name + ":").c_str(), line.milliseconds);
+        Print("  %-14s %f\n", (line.name + ":").c_str(), line.milliseconds);
 }
 
 // The container's members; written after a failure too, when the directory was read.
@@ -262,7 +262,7 @@ int Info(const ParsedArgs& args) {
     if (!failure || !report.listing.damage.empty()) WriteContainerJson(json, report);
     if (!failure) WriteDocumentJson(json, report);
     json.End();
-    std::fputs(json.Text().c_str(), stdout);
+    PrintText(json.Text());
     return failure ? failure->exitStatus : kExitOk;
 }
 

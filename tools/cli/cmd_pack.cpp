@@ -306,7 +306,7 @@ int Pack(const ParsedArgs& args) {
 
     if (!args.Has("quiet"))
         for (const quenzil::writer::BlobPlacement& placement : placements)
-            std::printf("%s\n", ShownArg(quenzil::writer::BlobValueText(placement)).c_str());
+            Print("%s\n", ShownArg(quenzil::writer::BlobValueText(placement)).c_str());
     return kExitOk;
 }
 

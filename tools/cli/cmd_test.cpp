@@ -111,8 +111,8 @@ int Test(const ParsedArgs& args) {
         if (json) {
             array.Add(JsonObject(files[index], result));
         } else {
-            std::printf("%s: %s\n", ShownArg(files[index]).c_str(),
-                        result.ok ? "OK" : Shown(result.problem).c_str());
+            Print("%s: %s\n", ShownArg(files[index]).c_str(),
+                  result.ok ? "OK" : Shown(result.problem).c_str());
         }
         FlushStandardOutput();
     });

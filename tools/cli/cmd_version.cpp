@@ -62,9 +62,9 @@ int Version(const ParsedArgs& args) {
         const int result = RunReported("version", file, [&] {
             const std::string text = Read(file).Text();
             if (several)
-                std::printf("%s: %s\n", ShownArg(file).c_str(), text.c_str());
+                Print("%s: %s\n", ShownArg(file).c_str(), text.c_str());
             else
-                std::printf("%s\n", text.c_str());
+                Print("%s\n", text.c_str());
             return kExitOk;
         });
         if (result != kExitOk) status = result;

@@ -10,21 +10,19 @@
 namespace quenzil::cli {
 namespace {
 
-void PrintOverview(std::FILE* stream) {
-    std::fputs(
+std::string Overview() {
+    std::string text =
         "usage: quenzil <command> [arguments]\n"
         "       quenzil help [COMMAND] | --help | --version\n"
         "\n"
         "Reads and writes project files.\n"
         "\n"
-        "Commands:\n",
-        stream);
-    for (const Command& command : AllCommands()) std::fprintf(stream, "  %s\n", command.synopsis);
-    std::fputs(
-        "\n"
-        "Run 'quenzil help <command>' or 'quenzil <command> --help' for the options of a command.\n"
-        "Exit status: 0 success, 1 bad input (the error is printed on stderr), 2 usage error.\n",
-        stream);
+        "Commands:\n";
+    for (const Command& command : AllCommands()) text += "  " + std::string(command.synopsis) + "\n";
+    return text +
+           "\n"
+           "Run 'quenzil help <command>' or 'quenzil <command> --help' for the options of a command.\n"
+           "Exit status: 0 success, 1 bad input (the error is printed on stderr), 2 usage error.\n";
 }
 
 const Command* FindCommand(const std::string& name) {
@@ -52,7 +50,7 @@ namespace {
 
 int RunCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) {
-        PrintOverview(stderr);
+        std::fputs(Overview().c_str(), stderr);
         return kExitUsage;
     }
     const std::string& first = args[0];
@@ -60,18 +58,18 @@ int RunCommandLine(const std::vector<std::string>& args) {
         if (first == "help" && args.size() > 1) {
             const Command* command = FindCommand(args[1]);
             if (command == nullptr) return UnknownCommand(args[1]);
-            std::fputs(command->help, stdout);
+            PrintText(command->help);
             return kExitOk;
         }
-        PrintOverview(stdout);
+        PrintText(Overview());
         return kExitOk;
     }
     if (first == "--version") {
         // The tool's own version and real build type first: the library's
         // identity record below keeps the fixed text its callers compare.
-        std::printf("quenzil %s\n%s\nbuild type: %s\n", QUENZIL_VERSION,
-                    Utf8(Quenzil_02_00_00_00::__g_korlibrary_info).c_str(),
-                    QUENZIL_BUILD_TYPE[0] != '\0' ? QUENZIL_BUILD_TYPE : "none");
+        Print("quenzil %s\n%s\nbuild type: %s\n", QUENZIL_VERSION,
+              Utf8(Quenzil_02_00_00_00::__g_korlibrary_info).c_str(),
+              QUENZIL_BUILD_TYPE[0] != '\0' ? QUENZIL_BUILD_TYPE : "none");
         return kExitOk;
     }
     const Command* command = FindCommand(first);
@@ -81,7 +79,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     return RunReported(command->name, {}, [&] {
         const ParsedArgs parsed = ParseArgs(rest, command->options);
         if (parsed.help) {
-            std::fputs(command->help, stdout);
+            PrintText(command->help);
             return kExitOk;
         }
         return command->run(parsed);
@@ -92,7 +90,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
 // behind standard output is a failure like any other.
 int CheckStandardOutput(int status) {
     if (FlushStandardOutput()) return status;
-    const std::string reason = StandardOutputFailure();
+    const std::string reason = TakeStandardOutputFailure();
     std::clearerr(stdout);
     std::fprintf(stderr, "quenzil: standard output: cannot write%s%s\n", reason.empty() ? "" : ": ",
                  reason.c_str());

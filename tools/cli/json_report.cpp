@@ -39,8 +39,8 @@ std::optional<ErrorDescription> TryFile(const std::string& file, const std::func
 void JsonArrayOut::Add(const JsonWriter& object) {
     std::string text = object.Text();
     text.pop_back();  // the line end; the array puts its own
-    std::printf("%s\n%s", _count++ == 0 ? "" : ",", text.c_str());
-    std::fflush(stdout);
+    Print("%s\n%s", _count++ == 0 ? "" : ",", text.c_str());
+    FlushStandardOutput();
 }
 
 void BeginFileObject(JsonWriter& json, const std::string& file, const FileError* error) {

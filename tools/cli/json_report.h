@@ -7,6 +7,7 @@
 
 #include "tools/cli/error_report.h"
 #include "tools/cli/json_writer.h"
+#include "tools/cli/text.h"
 
 #include <cstdio>
 #include <functional>
@@ -33,10 +34,10 @@ std::optional<ErrorDescription> TryFile(const std::string& file, const std::func
 class JsonArrayOut {
 public:
     explicit JsonArrayOut(bool active = true) : _active(active) {
-        if (_active) std::fputs("[", stdout);
+        if (_active) PrintText("[");
     }
     ~JsonArrayOut() {
-        if (_active) std::fputs(_count == 0 ? "]\n" : "\n]\n", stdout);
+        if (_active) PrintText(_count == 0 ? "]\n" : "\n]\n");
     }
     JsonArrayOut(const JsonArrayOut&) = delete;
     JsonArrayOut& operator=(const JsonArrayOut&) = delete;

@@ -6,6 +6,7 @@
 #include "quenzil/platform/native_path.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -119,22 +120,55 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-bool WriteAll(std::FILE* stream, std::string_view bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-}
-
 namespace {
-int g_standardOutputError = 0;  // errno of the first failed flush of standard output
+bool g_standardOutputFailed = false;  // a write or flush of standard output failed
+int g_standardOutputError = 0;        // errno of the first such failure, 0 when the system gave none
+
+void StandardOutputFailed() {
+    if (g_standardOutputFailed) return;
+    g_standardOutputFailed = true;
+    g_standardOutputError = errno;
+}
 }  // namespace
 
+void PrintText(std::string_view bytes) {
+    if (g_standardOutputFailed) return;
+    errno = 0;
+    if (quenzil::platform::WriteStream(stdout, bytes.data(), bytes.size()) != bytes.size())
+        StandardOutputFailed();
+}
+
+void Print(const char* format, ...) {
+    char small[512];
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (length >= 0 && size_t(length) < sizeof small) {
+        PrintText(std::string_view(small, size_t(length)));
+    } else if (length >= 0) {
+        std::string text(size_t(length) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.pop_back();
+        PrintText(text);
+    }
+    va_end(again);
+}
+
 bool FlushStandardOutput() {
+    if (g_standardOutputFailed) return false;
     const bool flushed = quenzil::platform::FlushStream(stdout);
-    if (!flushed && g_standardOutputError == 0) g_standardOutputError = errno;
+    if (!flushed) StandardOutputFailed();
     return flushed;
 }
 
-std::string StandardOutputFailure() {
-    return g_standardOutputError == 0 ? std::string() : std::strerror(g_standardOutputError);
+std::string TakeStandardOutputFailure() {
+    const int error = g_standardOutputError;
+    g_standardOutputFailed = false;
+    g_standardOutputError = 0;
+    return error == 0 ? std::string() : std::strerror(error);
 }
 
 std::filesystem::path FileSystemPath(const std::u16string& path) {

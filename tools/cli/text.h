@@ -66,14 +66,22 @@ struct InputError {
     std::string type;  // the library's error type this stands for, ending the line as "[TYPE]"; may be empty
 };
 
-// Writes bytes to a stream; false on a short write.
-bool WriteAll(std::FILE* stream, std::string_view bytes);
+// Writes bytes to standard output, as every print of the tool does: by the
+// platform's stream write, which retries interrupted and short writes. After
+// a failure nothing more is written, and FlushStandardOutput reports it.
+void PrintText(std::string_view bytes);
+// Formats as printf does and prints the result by PrintText.
+#if defined(__GNUC__) && !defined(_WIN32)
+[[gnu::format(printf, 1, 2)]]
+#endif
+void Print(const char* format, ...);
 
 // Flushes standard output; false once any write to it has failed. The system's
 // reason for the first failure is kept, since a later flush finds nothing left
 // to write and no reason to give.
 bool FlushStandardOutput();
-// That reason ("No space left on device"); empty when none was seen.
-std::string StandardOutputFailure();
+// That reason ("No space left on device"); empty when none was seen. The
+// failure is forgotten, for a next command line in the same process.
+std::string TakeStandardOutputFailure();
 
 }  // namespace quenzil::cli
