@@ -10,6 +10,14 @@ namespace {
 constexpr std::string_view kStart = "{{blob:";
 constexpr std::string_view kEnd = "}}";
 
+// How many of text's last bytes begin a marker that the next block may finish.
+size_t MarkerBeginningAtEnd(std::string_view text) {
+    for (size_t n = std::min(text.size(), kStart.size() - 1); n > 0; --n) {
+        if (text.substr(text.size() - n) == kStart.substr(0, n)) return n;
+    }
+    return 0;
+}
+
 }  // namespace
 
 PlaceholderStream::PlaceholderStream(Lookup lookup) : _lookup(std::move(lookup)) {}
@@ -36,8 +44,7 @@ void PlaceholderStream::Process(std::string_view input, bool final, std::string*
         const size_t start = input.find(kStart, position);
         if (start == std::string::npos) {
             // A marker may begin in the last bytes and end in the next block.
-            if (!final)
-                keepFrom = std::max(position, input.size() - std::min(input.size(), kStart.size() - 1));
+            if (!final) keepFrom = std::max(position, input.size() - MarkerBeginningAtEnd(input));
             break;
         }
         const size_t nameStart = start + kStart.size();
