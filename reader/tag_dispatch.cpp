@@ -23,8 +23,9 @@ bool MSAXReader::_HandleTag(const std::u16string& name) {
         return false;  // no parse of this reader is running (base class Parse)
     }
     // The new entry serves the element's children; PushTagHandler replaces it.
-    _handlerStack.push_back(_handlerStack.back());
-    ISAXPersist* handler = _handlerStack.back();
+    ISAXPersist* const handler = _handlerStack.back();
+    _handlerStack.push_back(handler);
+    ++_handledOpen;
 
     if (IsIdElement(name)) {
         // Text that holds no number registers nothing: there is no id to
@@ -47,9 +48,10 @@ void MSAXReader::_HandleEndTag(const std::u16string& name) {
     if (!_handedOutBlobs.empty() || (_blobStore && _blobStore->HasCurrentEntry())) {
         BlobEndTagStep(_blobStore.get(), _handedOutBlobs);
     }
-    if (_handlerStack.size() != _tagStack.size() + 1) {
+    if (_handledOpen != _tagStack.size()) {
         return;  // the element was skipped
     }
+    --_handledOpen;
     _handlerStack.pop_back();
     if (!IsIdElement(name)) {
         _handlerStack.back()->HandleEndTag(name);

@@ -268,7 +268,6 @@ void MXMLExpat::_HandleTagEnd(const char16_t* name) {
             _HandleTag(_tagStack.back());
         }
         _tagPending = false;
-        _WantText(false);
     }
     _text.clear();
     if (static_cast<int64_t>(_tagStack.size()) == _skipDepth) {
@@ -286,8 +285,10 @@ void MXMLExpat::_HandleCharData(const std::u16string& text) { _HandleCharData(te
 void MXMLExpat::_HandleCharData(const char16_t* text, std::size_t length) {
     // Only an element without a child yet, whose descendants are not skipped,
     // can still have its text read (by _HandleTag at its end tag); any other
-    // text is cleared unseen at the next tag, so it is not kept at all.
+    // text is cleared unseen at the next tag, so it is not kept at all, and
+    // Expat stops sending text until the next start tag asks for it again.
     if (!_tagPending || _skipDepth != _noSkipDepth) {
+        _WantText(false);
         return;
     }
     if (length > kMaxTextLength - _text.size()) {

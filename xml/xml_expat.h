@@ -182,7 +182,9 @@ private:
     // Gives Expat the text callback only while an element's text can still be
     // read (see _HandleCharData), so text that would be dropped unseen, such
     // as the indentation after an end tag, costs no conversion and no call.
-    // Without the callback Expat still checks the text.
+    // Without the callback Expat still checks the text. A start tag sets it;
+    // the first piece of text that nobody can read clears it, so a run of
+    // elements without text between them switches it not at all.
     void _WantText(bool wanted) {
         if (wanted != _textWanted) {
             _textWanted = wanted;

@@ -70,9 +70,9 @@ TEST(SharedLibrary, ExportsTheInterfaceAndNothingElse) {
         EXPECT_EQ(raw.count(name), 1u) << name;
 
     const char* const ours[] = {
-        "ConvertToUnicode", "FileVersion",
-        "Quenzil_02_00_00_00::", "KorSax_08_00_00_00::", "KorLibraryVersion::", "MXMLExpat::", "MSAX", "MZip",
-        "ISAX", "typeinfo for ", "typeinfo name for ", "vtable for ", "VTT for ", "virtual thunk to ",
+        "ConvertToUnicode", "FileVersion", "Quenzil_02_00_00_00::", "KorSax_08_00_00_00::",
+        "KorLibraryVersion::", "MXMLExpat::", "MTagStack::_PushSlow(", "MSAX", "MZip", "ISAX",
+        "typeinfo for ", "typeinfo name for ", "vtable for ", "VTT for ", "virtual thunk to ",
         "non-virtual thunk to ", "quenzil::DescribeError(", "quenzil::ErrorText[",
         "quenzil::SetDebugOutputSink(", "quenzil::SetMessageBoxSink(", "quenzil::SetAnsiCodePage(",
         "quenzil::GetAnsiCodePage(",
