@@ -44,6 +44,9 @@ std::u16string MultiByteToWide(uint32_t codePage, std::string_view bytes);
 // system may first substitute a similar one, its best-fit mapping), unpaired
 // surrogates become U+FFFD in UTF-8. An unsupported code page yields "".
 std::string WideToMultiByte(uint32_t codePage, std::u16string_view text);
+// The same into out, whose room is reused (for callers that convert many
+// short texts, such as entry names).
+void WideToMultiByte(uint32_t codePage, std::u16string_view text, std::string& out);
 
 // Length of the longest prefix of bytes that does not end inside an incomplete
 // multi-byte character, so a streaming converter can carry the rest over to the

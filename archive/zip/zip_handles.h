@@ -8,10 +8,11 @@
 
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 namespace quenzil::zip {
 
@@ -63,6 +64,22 @@ private:
     uint32_t _delivered = 0;
 };
 
+// An entry's fixed-size work buffer. Its bytes start undefined: every use
+// fills them before reading them, and clearing 16 or 64 KiB for each entry
+// opened would cost more than reading a small entry does.
+class EntryBuffer {
+public:
+    // Allocates size bytes; false when memory fails.
+    bool Allocate(std::size_t size) {
+        _bytes.reset(new (std::nothrow) uint8_t[size]);
+        return _bytes != nullptr;
+    }
+    uint8_t* data() { return _bytes.get(); }
+
+private:
+    std::unique_ptr<uint8_t[]> _bytes;
+};
+
 // An entry open for reading.
 struct ReadEntry {
     ReadEntry() = default;
@@ -73,10 +90,10 @@ struct ReadEntry {
     }
 
     EntryStream state;
-    std::vector<uint8_t> input;   // compressed bytes read from the file
+    EntryBuffer input;            // compressed bytes read from the file
     uint32_t inputNext = 0;       // first unused byte of input
     uint32_t inputAvailable = 0;  // unused bytes of input
-    std::vector<uint8_t> output;  // inflated bytes not yet delivered (deflated entries)
+    EntryBuffer output;           // inflated bytes not yet delivered (deflated entries)
     uint32_t outputNext = 0;
     uint32_t outputAvailable = 0;
     z_stream stream{};
@@ -110,7 +127,7 @@ struct WriteEntry {
     uint64_t localHeaderPosition = 0;  // file position
     int method = 0;
     int level = 0;
-    std::vector<uint8_t> output;  // bytes waiting to be written
+    EntryBuffer output;  // bytes waiting to be written
     uint32_t outputUsed = 0;
     z_stream stream{};
     bool deflating = false;

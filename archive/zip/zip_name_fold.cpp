@@ -10,6 +10,8 @@ std::string FoldedName(std::string_view name) {
 
 bool FoldedNamesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    // Names are mostly written the same way each time they appear.
+    if (a == b) return true;
     for (size_t i = 0; i < a.size(); ++i)
         if (FoldedNameChar(a[i]) != FoldedNameChar(b[i])) return false;
     return true;

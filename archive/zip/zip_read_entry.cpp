@@ -222,11 +222,7 @@ int unzOpenCurrentFile(unzFile file) {
     const unz_file_info& info = file->current.info;
     std::unique_ptr<ReadEntry> entry(new (std::nothrow) ReadEntry);
     if (!entry) return UNZ_INTERNALERROR;
-    try {
-        entry->input.resize(quenzil::zip::kIoBufferSize);
-    } catch (const std::bad_alloc&) {
-        return UNZ_INTERNALERROR;
-    }
+    if (!entry->input.Allocate(quenzil::zip::kIoBufferSize)) return UNZ_INTERNALERROR;
     // An entry whose recorded sizes are both 0 is an ended stream, whatever its
     // method: there is nothing to inflate.
     const bool empty = info.compressed_size == 0 && info.uncompressed_size == 0;
@@ -235,11 +231,7 @@ int unzOpenCurrentFile(unzFile file) {
         const int status = inflateInit2(&entry->stream, -MAX_WBITS);
         if (status != Z_OK) return status == Z_MEM_ERROR ? UNZ_INTERNALERROR : status;
         entry->inflating = true;
-        try {
-            entry->output.resize(quenzil::zip::kInflateBufferSize);
-        } catch (const std::bad_alloc&) {
-            return UNZ_INTERNALERROR;
-        }
+        if (!entry->output.Allocate(quenzil::zip::kInflateBufferSize)) return UNZ_INTERNALERROR;
     }
     entry->dataStart = dataPosition;
     entry->dataPosition = dataPosition;

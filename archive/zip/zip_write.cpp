@@ -126,8 +126,8 @@ int zipOpenNewFileInZip(zipFile file, const char* name, const zip_fileinfo* info
 
     std::unique_ptr<WriteEntry> entry(new (std::nothrow) WriteEntry);
     if (!entry) return ZIP_INTERNALERROR;
+    if (!entry->output.Allocate(quenzil::zip::kIoBufferSize)) return ZIP_INTERNALERROR;
     try {
-        entry->output.resize(quenzil::zip::kIoBufferSize);
         entry->centralHeader.reserve(quenzil::zip::kCentralHeaderSize + nameLength + extraGlobalSize +
                                      commentLength);
     } catch (const std::bad_alloc&) {

@@ -127,10 +127,14 @@ void AppendUtf8Encoded(std::string& out, uint32_t cp) {
     }
 }
 
-std::string Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+// Narrows into out, reusing its room. The ASCII beginning of text (all of
+// most names) is copied unit for unit.
+void Utf16ToUtf8(std::u16string_view text, std::string& out) {
+    size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    out.resize(ascii);
+    for (size_t i = 0; i < ascii; ++i) out[i] = char(text[i]);
+    for (size_t i = ascii; i < text.size(); ++i) {
         uint32_t u = text[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
@@ -141,7 +145,6 @@ std::string Utf16ToUtf8(std::u16string_view text) {
         }
         AppendUtf8Encoded(out, u);
     }
-    return out;
 }
 
 // Widens bytes of a code page the library converts itself (UTF-8 or
@@ -273,16 +276,25 @@ std::u16string MultiByteToWide(uint32_t codePage, std::string_view bytes) {
 }
 
 std::string WideToMultiByte(uint32_t codePage, std::u16string_view text) {
-    codePage = ResolveCodePage(codePage);
-    if (codePage == kCodePageUtf8) return Utf16ToUtf8(text);
     std::string out;
+    WideToMultiByte(codePage, text, out);
+    return out;
+}
+
+void WideToMultiByte(uint32_t codePage, std::u16string_view text, std::string& out) {
+    codePage = ResolveCodePage(codePage);
+    if (codePage == kCodePageUtf8) {
+        Utf16ToUtf8(text, out);
+        return;
+    }
     if (codePage == kCodePageWindows1252) {
         out.resize(text.size());
         for (size_t i = 0; i < text.size(); ++i) out[i] = WideToWindows1252(text[i]);
-        return out;
+        return;
     }
+    out.clear();
     IconvConverter conv(IconvName(codePage), "UTF-16LE");
-    if (!conv.ok()) return out;
+    if (!conv.ok()) return;
     for (char16_t unit : text) {
         char16_t one[1] = {unit};
         char* in = reinterpret_cast<char*>(one);
@@ -297,7 +309,6 @@ std::string WideToMultiByte(uint32_t codePage, std::u16string_view text) {
             out.append(buf, sizeof(buf) - outLeft);
         }
     }
-    return out;
 }
 
 size_t CompleteCharacterPrefix(uint32_t codePage, std::string_view bytes) {

@@ -119,6 +119,10 @@ std::string WideToMultiByte(uint32_t codePage, std::u16string_view text) {
     return out;
 }
 
+void WideToMultiByte(uint32_t codePage, std::u16string_view text, std::string& out) {
+    out = WideToMultiByte(codePage, text);
+}
+
 size_t CompleteCharacterPrefix(uint32_t codePage, std::string_view bytes) {
     codePage = ResolveCodePage(codePage);
     auto s = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"empty", u"", P::eEmpty, 0, 0, u""},
         ValueCase{"only_space", u" \r\n\t ", P::eMalformed, 0, 0, u""},
         ValueCase{"starts_with_nul", std::u16string(u"\0 0 16 x", 8), P::eMalformed, 0, 0, u""},
+        ValueCase{"nul_before_the_name", std::u16string(u"0 16\0 data", 10), P::eMalformed, 0, 0, u""},
         ValueCase{"no_name", u"12 34", P::eMalformed, 0, 0, u""},
         ValueCase{"no_size", u"12", P::eMalformed, 0, 0, u""},
         ValueCase{"offset_not_a_number", u"a 1 x", P::eMalformed, 0, 0, u""},

@@ -89,6 +89,28 @@ TEST(CodePage, AnsiAndThreadAnsiResolve) {
     quenzil::platform::SetAnsiCodePage(saved);
 }
 
+// The form that narrows into a caller's string gives what the returning one
+// gives, whatever the string held before (longer, shorter, not ASCII).
+TEST(CodePage, NarrowingIntoAStringReplacesWhatItHeld) {
+    struct Case {
+        uint32_t codePage;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {kCodePageUtf8, u"data_00001"}, {kCodePageUtf8, u"d\u00e4ta\U0001F600"},
+        {kCodePageUtf8, u""},           {kCodePageWindows1252, u"data_\u20AC\u4E2D"},
+        {932, u"\u3042 and \u3042"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string before : {"", "x", "a much longer text than any of the cases \xC3\xA9"}) {
+            std::string out = before;
+            quenzil::platform::WideToMultiByte(c.codePage, c.text, out);
+            EXPECT_EQ(out, quenzil::platform::WideToMultiByte(c.codePage, c.text))
+                << "code page " << c.codePage << ", held \"" << before << "\"";
+        }
+    }
+}
+
 TEST(CodePage, OtherCodePagesGoThroughTheSystemConverter) {
     EXPECT_TRUE(quenzil::platform::IsCodePageSupported(932));
     EXPECT_EQ(quenzil::platform::MultiByteToWide(932, "\x82\xA0"), u"\u3042");

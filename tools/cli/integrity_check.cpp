@@ -132,8 +132,8 @@ public:
         Value& value = _pending[_count];
         if (ParseBlobValue(_text, value.blob) != ESAXBlobValueParse::eValid) return true;
         value.element = name;
-        value.entryName =
-            quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageAnsi, value.blob.entryName);
+        quenzil::platform::WideToMultiByte(quenzil::platform::kCodePageAnsi, value.blob.entryName,
+                                           value.entryName);
         value.hash = _lookup.Hash(value.entryName);
         _lookup.PrefetchSlot(value.hash);
         if (++_count == kBatch) CheckPending();
