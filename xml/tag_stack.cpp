@@ -1,5 +1,7 @@
 #include "quenzil/xml/tag_stack.h"
 
+#include <chrono>
+
 void MTagStack::_PushSlow(const char16_t* name) {
     std::size_t length = 0;
     while (name[length] != u'\0') {
@@ -11,6 +13,11 @@ void MTagStack::_PushSlow(const char16_t* name) {
     if (const auto known = _index.find(text); known != _index.end()) {
         found = known->second;
     } else if (length <= kMaxTableNameLength && _table.size() < kMaxTableNames) {
+        if (_table.empty()) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            _index = decltype(_index)(
+                0, NameHash{static_cast<std::uint64_t>(now) ^ reinterpret_cast<std::uintptr_t>(this)});
+        }
         Name& added = _table.emplace_back();
         added.text.assign(text);
         added.inTable = true;

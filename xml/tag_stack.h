@@ -12,6 +12,7 @@
 #include "quenzil/platform/api.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -96,13 +97,33 @@ private:
     // the depth's own slot.
     void _PushSlow(const char16_t* name);
 
+    // FNV-1a over the units from a state drawn when the table gets its first
+    // name, then mixed: names chosen to share a bucket cannot be prepared in
+    // advance (and the table's size bounds any bucket anyway).
+    struct NameHash {
+        NameHash() : seed(0) {}
+        explicit NameHash(std::uint64_t state) : seed(state) {}
+        std::uint64_t seed;
+        std::size_t operator()(std::u16string_view name) const {
+            std::uint64_t hash = seed ^ 14695981039346656037ull;
+            for (const char16_t unit : name) {
+                hash ^= unit;
+                hash *= 1099511628211ull;
+            }
+            hash ^= hash >> 33;
+            hash *= 0xff51afd7ed558ccdull;
+            hash ^= hash >> 33;
+            return static_cast<std::size_t>(hash);
+        }
+    };
+
     // _names[d] is the open element at depth d + 1 for d < _depth; beyond it,
     // the last element that was open at that depth (the guess for the next).
     std::vector<Name*> _names;
     std::size_t _depth = 0;
     // The table: stable addresses, found by text.
     std::deque<Name> _table;
-    std::unordered_map<std::u16string_view, Name*> _index;
+    std::unordered_map<std::u16string_view, Name*, NameHash> _index;
     // One slot per depth for names outside the table.
     std::deque<Name> _slots;
 };
