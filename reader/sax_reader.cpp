@@ -63,7 +63,6 @@ void MSAXReader::Parse(const char16_t* file, ISAXPersist* root) {
 
     // Start clean: nothing of an earlier parse is seen by this one.
     _handlerStack.clear();
-    _handledOpen = 0;
     _idMap.Clear();
     _resolverSet.clear();
     _handedOutBlobs.clear();

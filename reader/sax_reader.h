@@ -15,7 +15,6 @@
 #include "quenzil/reader/sax_persist.h"
 #include "quenzil/xml/xml_expat.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -157,9 +156,6 @@ protected:
     // Handlers: the last entry is current. One entry per handled open element
     // plus the root handler. Not owned.
     std::deque<ISAXPersist*> _handlerStack;
-    // Handled open elements: _handlerStack's size less the root handler
-    // while a parse runs (asking the queue for its size costs more).
-    std::size_t _handledOpen = 0;
     // Objects registered by "id" elements; 0 maps to null unless registered.
     // Stays empty when ids are not kept.
     MSAXIdMap _idMap;

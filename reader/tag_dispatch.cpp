@@ -25,7 +25,6 @@ bool MSAXReader::_HandleTag(const std::u16string& name) {
     // The new entry serves the element's children; PushTagHandler replaces it.
     ISAXPersist* const handler = _handlerStack.back();
     _handlerStack.push_back(handler);
-    ++_handledOpen;
 
     if (IsIdElement(name)) {
         // Text that holds no number registers nothing: there is no id to
@@ -48,10 +47,9 @@ void MSAXReader::_HandleEndTag(const std::u16string& name) {
     if (!_handedOutBlobs.empty() || (_blobStore && _blobStore->HasCurrentEntry())) {
         BlobEndTagStep(_blobStore.get(), _handedOutBlobs);
     }
-    if (_handledOpen != _tagStack.size()) {
+    if (_handlerStack.size() != _tagStack.size() + 1) {
         return;  // the element was skipped
     }
-    --_handledOpen;
     _handlerStack.pop_back();
     if (!IsIdElement(name)) {
         _handlerStack.back()->HandleEndTag(name);
